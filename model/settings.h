@@ -1,0 +1,127 @@
+// Generation set-up of one document: device-level fields, channel records with
+// their embedded period tables, and the few model operations on them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+inline constexpr int kTableLength = 100000;    // points of one PeriodTable
+inline constexpr int kBufferSamples = 262144;  // capacity of the OutputBuffer
+inline constexpr int kMaxChannels = 16;        // records the synthesis can hold
+inline constexpr int kPathCapacity = 512;      // bytes of data_filepath, NUL included
+
+using PeriodTable = std::array<float, kTableLength>;
+
+struct ChannelSetting {
+    int16_t channel = 0;
+    int16_t range = 0;
+    int16_t waveform = 0;
+    float amplitude = 10.0f;
+    int16_t amplitude_type = 0;
+    int16_t amplitude_unit = 0;
+    float offset = 0.0f;
+    float duty = 50.0f;
+    float phase = 0.0f;
+    int32_t freqrate = 0;
+    int16_t sweep = 0;
+    int16_t sweep_time = 1;
+    float sweep_item1 = 1.0f;
+    float sweep_item2 = 1.0f;
+    int16_t sweep_unit = 0;
+    PeriodTable table{};
+    std::array<char, kPathCapacity> data_filepath{};
+
+    std::string_view path() const;
+    // False (and nothing changed) when the path does not fit in 511 bytes.
+    bool set_path(std::string_view p);
+};
+
+// GenerationSettings. Copying copies every record, tables included.
+class Data {
+public:
+    Data();
+    Data(const Data&) = default;
+    Data& operator=(const Data&) = default;
+    Data(Data&&) = default;
+    Data& operator=(Data&&) = default;
+    virtual ~Data() = default;
+
+    std::vector<ChannelSetting> channel_list;
+    std::string devname;
+    std::string devname_name;
+    int16_t channels = 1;
+    int16_t clock_type = 0;
+    float sampling_clock = 1000.0f;
+    float min_sampling_clock = 10.0f;
+    float max_samples = 262144.0f;
+    int32_t repeat_times = 0;
+    int16_t start_trigger = 0;
+    int16_t stop_trigger = 0;
+    int32_t data_num = 1000;
+    uint8_t flag_data_num = 0;
+    float frequency = 1.0f;
+    int16_t frequency_type = 0;
+    int16_t frequency_unit = 0;
+    float frequency_hz = 1.0f;
+    int16_t resolution = 16;
+    int16_t oscillation_type = 0;
+    int16_t oscillation_wave_num = 2;
+    int16_t oscillation_stop_wave_num = 2;
+    float oscillation_stop_time = 1.0f;
+};
+using GenerationSettings = Data;
+
+// OutputBuffer: frame-major interleaved samples of a fixed capacity.
+struct GData {
+    float wave_count = 1.0f;
+    int32_t period_count = 1;
+    std::vector<float> samples = std::vector<float>(kBufferSamples, 0.0f);
+};
+using OutputBuffer = GData;
+
+// Appends `count` channel records with the channel defaults, numbered from
+// `number_after` + 1, with the current range of channel 0. Never grows the
+// list beyond kMaxChannels records; answers the number actually added.
+int AddChannels(int count, int number_after, Data& settings);
+
+// Brings the list to `channels` records: grows with AddChannels, shrinks from
+// the end. `channels` is bounded to 0..kMaxChannels first.
+void ResizeChannelList(Data& settings, int channels);
+
+// Forces the Basic-mode shape; 0 when nothing changed, else 27000.
+int CoerceToBasic(Data& settings);
+
+// Range lookup: span of a range code. False (and 0, 0) for an unknown code.
+struct RangeSpan {
+    bool known = false;
+    double maximum = 0.0;
+    double minimum = 0.0;
+};
+RangeSpan LookupRange(int code);
+// Every known range code, in table order (0..14, 50..62, 100, 101, 150).
+const std::vector<int>& RangeCodes();
+
+// Channel pen table for drawing; channel k uses entry k % 16.
+struct PenEntry {
+    uint32_t color;  // 0x00BBGGRR
+    int16_t width;
+    int16_t style;   // 0 solid
+};
+struct Write_Data {
+    static const std::array<PenEntry, 16>& pens();
+    static const PenEntry& pen(int channel) { return pens()[static_cast<unsigned>(channel) % 16u]; }
+};
+
+// Enumerations of the model.
+enum Waveform : int16_t { kSine = 0, kConstant, kTriangle, kRamp, kSquare, kNoise, kArbitrary };
+enum OscillationType : int16_t { kNoBurst = 0, kAutoBurst, kTriggerBurstRising, kTriggerBurstFalling };
+
+// Burst invariant: the burst type decides the start trigger.
+int16_t StartTriggerForBurst(int oscillation_type);
+
+}  // namespace orvane

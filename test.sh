@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: a plain build, a
+# sanitizer build (ASan + UBSan) and bounded fuzz runs.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+scripts/deps.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+rt=$(mktemp -d /tmp/orvane-test-rt.XXXXXX); chmod 700 "$rt"
+export XDG_RUNTIME_DIR=$rt
+trap 'rm -rf "$rt"' EXIT
+
+echo "== build and test"
+scripts/build.sh build
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+
+echo "== sanitizer build and test"
+scripts/build.sh build-asan -DORVANE_SANITIZE=ON -DORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
+
+if [ -f fuzz/CMakeLists.txt ]; then
+  echo "== fuzz targets"
+  CC=clang CXX=clang++ scripts/build.sh build-fuzz -DORVANE_FUZZ=ON -DORVANE_GUI=OFF -DORVANE_BENCH=OFF
+  seconds=${ORVANE_FUZZ_SECONDS:-30}
+  for target in build-fuzz/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    work=build-fuzz/corpus/$name; mkdir -p "$work"
+    seeds=$root/fuzz/corpus/${name#fuzz_}
+    echo "-- $name for ${seconds}s"
+    # Regression seeds first, then a bounded run that grows a private corpus.
+    if [ -d "$seeds" ]; then "$target" -runs=0 "$seeds" >/dev/null 2>&1 || { "$target" -runs=0 "$seeds"; exit 1; }; fi
+    "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+      "$work" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")} 2>&1 | tail -n 3
+    [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+  done
+fi
+echo "== all tests passed"
