@@ -30,12 +30,17 @@ if [ -f fuzz/CMakeLists.txt ]; then
     name=$(basename "$target")
     work=build-fuzz/corpus/$name; mkdir -p "$work"
     seeds=$root/fuzz/corpus/${name#fuzz_}
+    dirs=("$work"); [ -d "$seeds" ] && dirs+=("$seeds")
+    log=build-fuzz/$name.log
     echo "-- $name for ${seconds}s"
     # Regression seeds first, then a bounded run that grows a private corpus.
-    if [ -d "$seeds" ]; then "$target" -runs=0 "$seeds" >/dev/null 2>&1 || { "$target" -runs=0 "$seeds"; exit 1; }; fi
-    "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
-      "$work" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")} 2>&1 | tail -n 3
-    [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+    if [ -d "$seeds" ] && ! "$target" -runs=0 "$seeds" >"$log" 2>&1; then
+      tail -n 40 "$log"; echo "$name: a regression seed fails"; exit 1
+    fi
+    if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "${dirs[@]}" >"$log" 2>&1; then
+      tail -n 60 "$log"; echo "$name: fuzzing found a failure (see $log)"; exit 1
+    fi
+    tail -n 1 "$log"
   done
 fi
 echo "== all tests passed"
