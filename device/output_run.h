@@ -1,0 +1,41 @@
+// The output run: programming the open device with a document's set-up,
+// starting and stopping it, and following the driver's messages.
+#pragma once
+
+#include <cstdint>
+
+#include "device/output_host.h"
+
+namespace orvane {
+
+// Event mask registered with DacSetAoEvent.
+inline constexpr int32_t kOutputEventMask = 0x60022;
+
+// Programs the device in the fixed order of steps, collecting every failed
+// step into one report (warning box, or request_result during automation).
+// 1 when every step succeeded, else 0.
+int ProgramOutput(OutputHost& host);
+
+// Enables the channels and starts the device; sets `running`, the panel state
+// and the status text.
+void StartOutput(OutputHost& host);
+
+// Clears `running`, stops the device and disables its channels. Safe to call
+// again when the output has already stopped.
+void StopOutput(OutputHost& host);
+
+// Reaction to one driver message (0x1020, 0x1022, 0x1025, 0x1026), run on the
+// host's thread. Answers false for a message that is not the driver's.
+bool HandleDriverMessage(OutputHost& host, uint32_t message);
+
+// Changing the frequency while the device outputs.
+enum class RunningFrequency {
+    kNotRunning,  // the device is not busy: edit the set-up the normal way
+    kApplied,     // the new clock is in force; frequency, frequency_hz, sampling_clock updated
+    kRefused,     // refused or the driver failed: the editor shows the previous value again
+};
+// `frequency` is the new value in the set-up's frequency_type and
+// frequency_unit. The panels check the capacity; the automation skips it.
+RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool check_capacity = true);
+
+}  // namespace orvane
