@@ -1,0 +1,52 @@
+// The data CSV of the output buffer, and the import of an arbitrary waveform
+// from a data CSV or a data logger's CSV export.
+#pragma once
+
+#include <string>
+
+#include "files/text_io.h"
+#include "model/settings.h"
+
+namespace orvane {
+
+inline constexpr int kCsvVersion = 144;
+inline constexpr int kImportSamples = kBufferSamples;  // samples one import can hold
+inline constexpr int kLoggerMaxChannels = 256;
+
+// Appends lines 1 to 4 of the data CSV to `out`.
+void WriteCsvHeader(std::string& out, const Data& settings, float wave_count);
+
+// The one-column file of channel `current_channel` (0 <= it < channels). 0;
+// 10002 when the file cannot be created or written completely; 10005 when the
+// set-up has no row to write (channels below 1, or the channel outside them).
+// On failure the file that was at `path` stays as it was.
+int WriteChannelCsv(const std::string& path, const Data& settings, const GData& output, int current_channel);
+// The all-channels file; same results.
+int WriteAllChannelsCsv(const std::string& path, const Data& settings, const GData& output);
+
+// Fills `table` from column `column` (0 is the first) of a data CSV or a data
+// logger CSV, resampled to the table's points. False on failure: a file of
+// neither kind zeroes the table, every other failure leaves it as it was.
+bool ReadArbitraryData(const std::string& path, PeriodTable& table, int column);
+
+// The data-logger branch of ReadArbitraryData: `in` is positioned after line
+// 1; converts up to kImportSamples values of the chosen column into `work`
+// and answers their number in `count`. Closes `in` in every case.
+bool ReadLoggerCsv(LineReader& in, int column, float* work, int& count);
+
+// ReadArbitraryData; on failure the table is zeroed.
+bool LoadArbitraryData(const std::string& path, PeriodTable& table, int column);
+
+// Copies the channel records of freshly loaded settings, all fields but
+// `range`, onto the document's records at the same positions and reloads the
+// arbitrary data of every waveform-6 record, with its position as the column.
+// Answers the result of the last load (true when there was none). With the
+// path of the settings file, relative data paths are found as
+// ResolveDataPath finds them; the records keep the paths as written.
+bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& settings_path = {});
+
+// A relative data path that does not exist as given is taken relative to the
+// folder of the settings file that names it, when it exists there.
+std::string ResolveDataPath(const std::string& settings_path, const std::string& data_path);
+
+}  // namespace orvane

@@ -1,0 +1,237 @@
+#include "files/settings_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "files/atomic_file.h"
+#include "files/text_io.h"
+#include "model/result_codes.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kIdentification = "Generator Waveform";
+constexpr std::string_view kVersion100 = "Ver:1.00";
+constexpr int kBaseLines = 19;     // identification to data_num
+constexpr int kChannelLines = 16;  // the longest section, with data_filepath
+constexpr int kMaxLines = kBaseLines + kMaxChannels * kChannelLines;
+
+class Writer {
+public:
+    void Line(std::string_view text)
+    {
+        out_.append(text);
+        out_.append("\r\n");
+    }
+    void Int(std::string_view key, int64_t value)
+    {
+        char buf[24];
+        Value(key, std::string_view(buf, static_cast<size_t>(FormatInt(buf, value) - buf)));
+    }
+    void Float(std::string_view key, float value)
+    {
+        char buf[kMaxFixedChars];
+        Value(key, std::string_view(buf, static_cast<size_t>(FormatFixed(buf, value, 6) - buf)));
+    }
+    // "%s": the text up to its first NUL.
+    void Text(std::string_view key, std::string_view text) { Value(key, text.substr(0, text.find('\0'))); }
+    const std::string& str() const { return out_; }
+
+private:
+    void Value(std::string_view key, std::string_view value)
+    {
+        out_.append(key);
+        out_.push_back(',');
+        Line(value);
+    }
+    std::string out_;
+};
+
+// The lines of a file, taken one after another; lines past the end of the
+// file read as empty.
+class Lines {
+public:
+    struct Stored {
+        std::string text;
+        bool ended;
+    };
+    explicit Lines(std::vector<Stored> lines) : lines_(std::move(lines)) {}
+    Line Take()
+    {
+        if (next_ >= lines_.size())
+            return Line{};
+        const Stored& s = lines_[next_++];
+        return Line{s.text, s.ended};
+    }
+    Line At(size_t index) const { return index < lines_.size() ? Line{lines_[index].text, lines_[index].ended} : Line{}; }
+    void Skip() { ++next_; }
+    void SeekTo(size_t index) { next_ = index; }
+
+private:
+    std::vector<Stored> lines_;
+    size_t next_ = 0;
+};
+
+std::string_view Value(const Line& line) { return FieldOr(line, 1); }
+int32_t IntValue(const Line& line) { return ParseInt(Value(line)); }
+int16_t ShortValue(const Line& line) { return static_cast<int16_t>(IntValue(line)); }
+float FloatValue(const Line& line) { return static_cast<float>(ParseDouble(Value(line))); }
+// Texts hold no line end; the field never does.
+std::string TextValue(const Line& line) { return std::string(Value(line)); }
+
+bool IsVersion100(const Line& line)
+{
+    const std::string_view head = line.text.substr(0, line.text.find(','));
+    return head.size() >= kVersion100.size() && head.substr(head.size() - kVersion100.size()) == kVersion100;
+}
+
+void ReadChannel(Lines& in, ChannelSetting& c, bool version100)
+{
+    in.Skip();  // section head, never checked
+    c.channel = ShortValue(in.Take());
+    c.range = static_cast<int16_t>(TruncToInt32(ParseDouble(Value(in.Take()))));
+    c.waveform = ShortValue(in.Take());
+    c.amplitude_type = ShortValue(in.Take());
+    c.amplitude = FloatValue(in.Take());
+    c.amplitude_unit = ShortValue(in.Take());
+    c.offset = FloatValue(in.Take());
+    c.duty = FloatValue(in.Take());
+    c.phase = FloatValue(in.Take());
+    c.freqrate = IntValue(in.Take());
+    c.sweep = ShortValue(in.Take());
+    c.sweep_time = ShortValue(in.Take());
+    c.sweep_item1 = FloatValue(in.Take());
+    c.sweep_item2 = FloatValue(in.Take());
+    if (c.waveform == kArbitrary) {
+        // A line holds at most 510 characters, so the path always fits.
+        const std::string_view path = Value(in.Take());
+        c.set_path(path.substr(0, kPathCapacity - 1));
+    }
+    // Files of version 1.00 kept the constant level in the amplitude field.
+    if (version100 && c.waveform == kConstant)
+        c.offset = c.amplitude;
+}
+
+}  // namespace
+
+int WriteSettingsFile(const std::string& path, const Data& s, int16_t mode)
+{
+    Writer w;
+    w.Line(kIdentification);
+    w.Int("Version", kSettingsFileVersion);
+    w.Line("[Base]");
+    w.Int("mode", mode);
+    w.Text("devname", s.devname);
+    w.Text("devname_name", s.devname_name);
+    w.Int("channels", s.channels);
+    w.Int("frequency_type", s.frequency_type);
+    w.Float("frequency", s.frequency);
+    w.Int("frequency_unit", s.frequency_unit);
+    w.Int("oscillation_type", s.oscillation_type);
+    w.Int("oscillation_wave_num", s.oscillation_wave_num);
+    if (s.oscillation_type == kAutoBurst)
+        w.Int("oscillation_stop_wave_num", s.oscillation_stop_wave_num);
+    else
+        w.Float("oscillation_stop_time", s.oscillation_stop_time);
+    w.Int("repeat_times", s.repeat_times);
+    w.Int("clock_type", s.clock_type);
+    w.Int("start_trigger", s.start_trigger);
+    w.Int("stop_trigger", s.stop_trigger);
+    w.Int("flag_data_num", s.flag_data_num ? 1 : 0);
+    w.Int("data_num", s.data_num);
+    // A set-up never has fewer records than channels; should one, the file
+    // holds the records there are rather than reading past the list.
+    const int sections = std::min<int>(s.channels, static_cast<int>(s.channel_list.size()));
+    for (int k = 0; k < sections; ++k) {
+        const ChannelSetting& c = s.channel_list[static_cast<size_t>(k)];
+        w.Line("[CH " + std::to_string(k) + "]");
+        w.Int("channel", c.channel);
+        w.Int("range", c.range);
+        w.Int("waveform", c.waveform);
+        w.Int("amplitude_type", c.amplitude_type);
+        w.Float("amplitude", c.amplitude);
+        w.Int("amplitude_unit", c.amplitude_unit);
+        w.Float("offset", c.offset);
+        w.Float("duty", c.duty);
+        w.Float("phase", c.phase);
+        w.Int("freqrate", c.freqrate);
+        w.Int("sweep", c.sweep);
+        w.Int("sweep_time", c.sweep_time);
+        w.Float("sweep_item1", c.sweep_item1);
+        w.Float("sweep_item2", c.sweep_item2);
+        if (c.waveform == kArbitrary)
+            w.Text("data_filepath", c.path());
+    }
+
+    AtomicFile file;
+    if (!file.Open(path))
+        return result::kFilePath;
+    file.Write(w.str());
+    return file.Commit() ? result::kOk : result::kFilePath;
+}
+
+int ReadSettingsFile(const std::string& path, Data& s, int16_t& mode)
+{
+    LineReader reader;
+    if (!reader.Open(path))
+        return result::kFilePath;
+    Line first;
+    if (!reader.Next(first) || first.text.find(kIdentification) == std::string_view::npos)
+        return result::kFileType;
+
+    // Only the lines a set-up of 16 channels can use are kept: memory stays
+    // bounded whatever follows.
+    std::vector<Lines::Stored> stored;
+    stored.reserve(kMaxLines);
+    stored.push_back({std::string(first.text), first.ended});
+    Line line;
+    while (static_cast<int>(stored.size()) < kMaxLines && reader.Next(line))
+        stored.push_back({std::string(line.text), line.ended});
+    reader.Close();
+    Lines in(std::move(stored));
+
+    // The synthesis and every editor index the channel list by `channels`:
+    // a count the model cannot hold is not a set-up of this program.
+    const int16_t channels = ShortValue(in.At(6));
+    if (channels < 1 || channels > kMaxChannels)
+        return result::kFileType;
+
+    in.SeekTo(1);
+    const Line version_line = in.Take();
+    const int32_t version = IntValue(version_line);
+    const bool version100 = IsVersion100(version_line);
+    in.Skip();  // [Base]
+    mode = ShortValue(in.Take());
+    s.devname = TextValue(in.Take());
+    s.devname_name = TextValue(in.Take());
+    s.channels = ShortValue(in.Take());
+    s.frequency_type = ShortValue(in.Take());
+    s.frequency = FloatValue(in.Take());
+    s.frequency_unit = ShortValue(in.Take());
+    s.oscillation_type = ShortValue(in.Take());
+    s.oscillation_wave_num = ShortValue(in.Take());
+    const Line line13 = in.Take();
+    if (s.oscillation_type == kAutoBurst)
+        s.oscillation_stop_wave_num = ShortValue(line13);
+    else
+        s.oscillation_stop_time = FloatValue(line13);
+    s.repeat_times = IntValue(in.Take());
+    s.clock_type = ShortValue(in.Take());
+    s.start_trigger = ShortValue(in.Take());
+    s.stop_trigger = ShortValue(in.Take());
+    if (version >= kSettingsFileVersion) {
+        s.flag_data_num = IntValue(in.Take()) != 0 ? 1 : 0;
+        s.data_num = IntValue(in.Take());
+    } else {
+        s.flag_data_num = 0;
+    }
+
+    ResizeChannelList(s, s.channels);
+    for (ChannelSetting& c : s.channel_list)
+        ReadChannel(in, c, version100);
+    return result::kOk;
+}
+
+}  // namespace orvane

@@ -1,0 +1,82 @@
+// Line reading, field counting and number conversion shared by the settings
+// file and the CSV readers and writers. Locale-independent: "." is always the
+// decimal separator, whatever LC_NUMERIC the program runs under.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// One line as the readers see it: at most kMaxLineChars characters (the rest
+// of a longer line is ignored, it still counts as one line), without its line
+// end; `ended` tells whether a line end followed. The readers count that line
+// end as text of the last field, which is how a trailing comma still leaves a
+// field behind it.
+struct Line {
+    static constexpr size_t kMaxLineChars = 510;
+    std::string_view text;
+    bool ended = false;
+};
+
+// Buffered reader of lines; CR LF and LF both end a line. Memory stays bounded
+// whatever the input.
+class LineReader {
+public:
+    LineReader();
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // False when the path cannot be opened for reading or names a directory.
+    bool Open(const std::string& path);
+    void Close();
+    bool is_open() const { return fd_ >= 0; }
+
+    // False at the end of the file. The view stays valid until the next call.
+    bool Next(Line& line);
+    // Reads the next line; at the end of the file gives an empty line.
+    Line NextOrEmpty();
+
+private:
+    bool Fill();
+    Line Finish(const char* begin, size_t size, bool ended);
+
+    int fd_ = -1;
+    bool eof_ = false;
+    std::unique_ptr<char[]> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    char long_line_[Line::kMaxLineChars];
+};
+
+// Fields are the runs of characters between commas; consecutive commas count
+// as one separator, so empty runs are not fields. Index 0 is the first field.
+// The text of a field never holds the line end.
+bool FieldAt(const Line& line, int index, std::string_view& field);
+bool HasField(const Line& line, int index);
+// Text of the field, empty when it is missing.
+std::string_view FieldOr(const Line& line, int index);
+
+// strtod-like: leading blanks and a sign allowed, parsing stops at the first
+// other character, text without a number gives 0.
+double ParseDouble(std::string_view text);
+// atoi-like, saturating at the 32-bit limits; callers store it at their
+// field's width.
+int32_t ParseInt(std::string_view text);
+// The integer part of a double as the machine truncates it; NaN and values
+// outside the 32-bit range give INT32_MIN, as the hardware conversion does.
+int32_t TruncToInt32(double value);
+
+// Formatting. Each writes at most the stated bytes at `out` and answers the end.
+inline constexpr size_t kMaxFixedChars = 350;  // "%.6f" of the largest double
+char* FormatInt(char* out, int64_t value);                   // "%d"
+char* FormatFixed(char* out, double value, int decimals);    // "%.<decimals>f"
+// "%.3f" of a float widened to double, byte for byte; the fast path of the
+// data CSV writer.
+char* FormatFloat3(char* out, float value);
+
+}  // namespace orvane
