@@ -30,10 +30,16 @@ bool MoveDigit(DigitCursor& cursor, int delta)
     cursor.caret_pos = CaretForDigit(cursor.format_code, cursor.digit_index);
     return true;
 }
-}  // namespace
+} // namespace
 
-bool SelectMoreSignificant(DigitCursor& cursor) { return MoveDigit(cursor, +1); }
-bool SelectLessSignificant(DigitCursor& cursor) { return MoveDigit(cursor, -1); }
+bool SelectMoreSignificant(DigitCursor& cursor)
+{
+    return MoveDigit(cursor, +1);
+}
+bool SelectLessSignificant(DigitCursor& cursor)
+{
+    return MoveDigit(cursor, -1);
+}
 
 double DigitStep(int format_code, int digit_index)
 {
@@ -57,4 +63,4 @@ TextSelection DigitSelection(const DigitCursor& cursor, std::string_view text)
     return {start, start < size ? 1 : 0};
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -14,10 +14,10 @@ namespace orvane {
 
 // The editing state a panel keeps for its arrow buttons.
 struct DigitCursor {
-    int16_t format_code = 0;   // FormatCode of the target's value
-    int16_t arrow_target = 0;  // panel's number of the target edit; 0 for none
-    int16_t digit_index = 0;   // 0 is the last digit shown, at most 4
-    int16_t caret_pos = 0;     // character position of that digit in the target's text
+    int16_t format_code = 0;  // FormatCode of the target's value
+    int16_t arrow_target = 0; // panel's number of the target edit; 0 for none
+    int16_t digit_index = 0;  // 0 is the last digit shown, at most 4
+    int16_t caret_pos = 0;    // character position of that digit in the target's text
 };
 
 inline constexpr int kMaxDigitIndex = 4;
@@ -33,7 +33,10 @@ int16_t CaretForDigit(int code, int digit_index);
 bool TakeArrowTarget(DigitCursor& cursor, int target, int field_code);
 
 // A combo box lost the focus, or OUTPUT was pressed: no target.
-inline void ClearArrowTarget(DigitCursor& cursor) { cursor.arrow_target = 0; }
+inline void ClearArrowTarget(DigitCursor& cursor)
+{
+    cursor.arrow_target = 0;
+}
 
 // "<" (more significant digit) and ">" (less significant). Return false and do
 // nothing while there is no target; otherwise the panel selects the character
@@ -61,4 +64,4 @@ struct TextSelection {
 };
 TextSelection DigitSelection(const DigitCursor& cursor, std::string_view text);
 
-}  // namespace orvane
+} // namespace orvane

@@ -19,9 +19,15 @@ bool RefreshOutput(DocumentRecords& doc, int32_t& last_status, const std::functi
 }
 
 // The solver owns the data-count table and the burst rule; the panels ask it.
-int32_t AutomaticDataNum(float frequency_hz) { return AutoDataNum(frequency_hz); }
+int32_t AutomaticDataNum(float frequency_hz)
+{
+    return AutoDataNum(frequency_hz);
+}
 
-float WaveFactor(const Data& settings, float frequency_hz) { return WaveCount(settings, frequency_hz); }
+float WaveFactor(const Data& settings, float frequency_hz)
+{
+    return WaveCount(settings, frequency_hz);
+}
 
 bool FitsCapacity(const Data& settings, int32_t data_num, float wave_factor)
 {
@@ -43,7 +49,8 @@ bool ClockInWindow(const Data& settings, float clock)
 int32_t SweepPeriodCount(const Data& settings)
 {
     int64_t p = 1;
-    const size_t n = std::min(settings.channel_list.size(), static_cast<size_t>(std::max<int>(settings.channels, 0)));
+    const size_t n =
+        std::min(settings.channel_list.size(), static_cast<size_t>(std::max<int>(settings.channels, 0)));
     for (size_t k = 0; k < n; ++k) {
         const ChannelSetting& c = settings.channel_list[k];
         if (c.sweep == 0 || c.sweep_time < 1)
@@ -55,4 +62,4 @@ int32_t SweepPeriodCount(const Data& settings)
     return static_cast<int32_t>(p);
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -46,4 +46,4 @@ bool ClockInWindow(const Data& settings, float clock);
 // sweep and a sweep_time of at least 1; 1 when there is none.
 int32_t SweepPeriodCount(const Data& settings);
 
-}  // namespace orvane
+} // namespace orvane

@@ -13,7 +13,7 @@ namespace {
 struct FormatRow {
     int code;
     int width;
-    int decimals;  // -1: rounded whole number
+    int decimals; // -1: rounded whole number
 };
 constexpr FormatRow kFormats[] = {
     {0, 7, -1}, {1, 8, 1}, {2, 8, 2}, {3, 8, 3}, {4, 8, 4},
@@ -53,7 +53,10 @@ Clamped Limit(int code, float value, float high, float low)
     return Make(code, value, !std::isnan(value));
 }
 
-double Pow2(int bits) { return std::ldexp(1.0, bits); }
+double Pow2(int bits)
+{
+    return std::ldexp(1.0, bits);
+}
 
 // Frequency unit table: (type, unit) -> code and text id.
 struct FrequencyUnitRow {
@@ -63,10 +66,10 @@ struct FrequencyUnitRow {
     int text_id;
 };
 constexpr FrequencyUnitRow kFrequencyUnits[] = {
-    {0, 0, 1, 42011},  // Hz
-    {0, 1, 4, 42012},  // kHz
-    {1, 0, 4, 42013},  // sec
-    {1, 1, 1, 42014},  // msec
+    {0, 0, 1, 42011}, // Hz
+    {0, 1, 4, 42012}, // kHz
+    {1, 0, 4, 42013}, // sec
+    {1, 1, 1, 42014}, // msec
 };
 
 const FrequencyUnitRow* FindFrequencyUnit(int type, int unit)
@@ -77,7 +80,7 @@ const FrequencyUnitRow* FindFrequencyUnit(int type, int unit)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int32_t RoundHalfAway(double value)
 {
@@ -193,9 +196,15 @@ Clamped ClampLevel(int code, float value, int role, float span_max, float span_m
     return Limit(code, value, 65535.0f, 0.0f);
 }
 
-Clamped ClampDuty(int code, float value) { return Limit(code, value, 100.0f, 0.0f); }
+Clamped ClampDuty(int code, float value)
+{
+    return Limit(code, value, 100.0f, 0.0f);
+}
 
-Clamped ClampPhase(int code, float value) { return Limit(code, value, 360.0f, -360.0f); }
+Clamped ClampPhase(int code, float value)
+{
+    return Limit(code, value, 360.0f, -360.0f);
+}
 
 Clamped ClampCount(int code, float value, bool zero_allowed)
 {
@@ -216,13 +225,20 @@ bool IsUnchanged(float stored, float typed)
 Clamped ClampField(FieldKind kind, int code, float value, float span_max, float span_min)
 {
     switch (kind) {
-    case FieldKind::kFrequency: return ClampFrequency(code, value);
-    case FieldKind::kAmplitude: return ClampLevel(code, value, kRoleAmplitude, span_max, span_min);
-    case FieldKind::kOffset: return ClampLevel(code, value, kRoleOffset, span_max, span_min);
-    case FieldKind::kDuty: return ClampDuty(code, value);
-    case FieldKind::kPhase: return ClampPhase(code, value);
-    case FieldKind::kCount: return ClampCount(code, value, false);
-    case FieldKind::kCountOrZero: return ClampCount(code, value, true);
+    case FieldKind::kFrequency:
+        return ClampFrequency(code, value);
+    case FieldKind::kAmplitude:
+        return ClampLevel(code, value, kRoleAmplitude, span_max, span_min);
+    case FieldKind::kOffset:
+        return ClampLevel(code, value, kRoleOffset, span_max, span_min);
+    case FieldKind::kDuty:
+        return ClampDuty(code, value);
+    case FieldKind::kPhase:
+        return ClampPhase(code, value);
+    case FieldKind::kCount:
+        return ClampCount(code, value, false);
+    case FieldKind::kCountOrZero:
+        return ClampCount(code, value, true);
     }
     return ClampFrequency(code, value);
 }
@@ -232,7 +248,7 @@ SweepRangeRule SweepRangeRuleFor(std::string_view unit_text, int sweep)
     struct Row {
         int text_id;
         FormatCode code;
-        int clamp;  // 0 frequency, 1 level, 2 duty
+        int clamp; // 0 frequency, 1 level, 2 duty
     };
     static constexpr Row kRows[] = {
         {42011, 1, 0}, {42012, 4, 0}, {42013, 4, 0}, {42014, 1, 0},
@@ -263,7 +279,8 @@ TypeSwitch ConvertAmplitudeType(float amplitude, int old_type, int new_type, int
     if (old_type == new_type)
         return out;
     out.changed = true;
-    const double v = new_type == 1 ? static_cast<double>(amplitude) * 2.0 : static_cast<double>(amplitude) * 0.5;
+    const double v =
+        new_type == 1 ? static_cast<double>(amplitude) * 2.0 : static_cast<double>(amplitude) * 0.5;
     out.amplitude = Make(amplitude_unit == 1 ? 0 : 3, v, true);
     return out;
 }
@@ -271,7 +288,7 @@ TypeSwitch ConvertAmplitudeType(float amplitude, int old_type, int new_type, int
 UnitSwitch ConvertLevelUnit(float amplitude, float offset, int old_unit, int new_unit, int range_code,
                             double span_max, double span_min, int resolution)
 {
-    (void)range_code;  // the amplitude is span-relative in every range
+    (void)range_code; // the amplitude is span-relative in every range
     UnitSwitch out;
     if (old_unit == new_unit)
         return out;
@@ -319,7 +336,8 @@ int ConvertFrequencySweeps(Data& settings, int old_unit, int old_type, int new_u
     return converted;
 }
 
-int ConvertLevelSweep(Data& settings, int channel, int old_unit, int new_unit, double span_max, double span_min)
+int ConvertLevelSweep(Data& settings, int channel, int old_unit, int new_unit, double span_max,
+                      double span_min)
 {
     if (channel < 0 || channel >= static_cast<int>(settings.channel_list.size()))
         return 0;
@@ -352,4 +370,4 @@ int ConvertLevelSweep(Data& settings, int channel, int old_unit, int new_unit, d
     return 0;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -53,9 +53,9 @@ int LevelUnitTextId(int amplitude_unit, int range_code);
 
 // Result of a clamp or conversion: the text to show and the value to store.
 struct Clamped {
-    bool inside = false;  // the value was inside its limits and only reformatted
-    std::string text;     // the clamped value in the text form of the code
-    float value = 0.0f;   // the value parsed back from `text`: what callers store
+    bool inside = false; // the value was inside its limits and only reformatted
+    std::string text;    // the clamped value in the text form of the code
+    float value = 0.0f;  // the value parsed back from `text`: what callers store
 };
 
 // Frequency or period in the displayed unit (code 4: 0.0001..10, else 0.1..10000).
@@ -68,8 +68,8 @@ enum LevelRole : int { kRoleAmplitude = 0, kRoleOffset = 1, kRoleFree = 2 };
 // or mA (code 3) the amplitude to 0..20 and the offset to the span.
 Clamped ClampLevel(int code, float value, int role, float span_max, float span_min);
 
-Clamped ClampDuty(int code, float value);   // 0..100
-Clamped ClampPhase(int code, float value);  // -360..360
+Clamped ClampDuty(int code, float value);  // 0..100
+Clamped ClampPhase(int code, float value); // -360..360
 // Whole counts: 1..100, or 0..100 with `zero_allowed`.
 Clamped ClampCount(int code, float value, bool zero_allowed);
 
@@ -80,13 +80,13 @@ bool IsUnchanged(float stored, float typed);
 
 // The kind of value an edit box holds: selects its clamp.
 enum class FieldKind : int16_t {
-    kFrequency,    // ClampFrequency
-    kAmplitude,    // ClampLevel role 0
-    kOffset,       // ClampLevel role 1
-    kDuty,         // ClampDuty
-    kPhase,        // ClampPhase
-    kCount,        // ClampCount, zero not allowed
-    kCountOrZero,  // ClampCount, zero allowed
+    kFrequency,   // ClampFrequency
+    kAmplitude,   // ClampLevel role 0
+    kOffset,      // ClampLevel role 1
+    kDuty,        // ClampDuty
+    kPhase,       // ClampPhase
+    kCount,       // ClampCount, zero not allowed
+    kCountOrZero, // ClampCount, zero allowed
 };
 // The clamp of `kind`; the span is used by the level kinds only.
 Clamped ClampField(FieldKind kind, int code, float value, float span_max = 0.0f, float span_min = 0.0f);
@@ -131,8 +131,14 @@ UnitSwitch ConvertLevelUnit(float amplitude, float offset, int old_unit, int new
 // sweep_unit holds a unit text id (42011..42014) in a signed 16-bit field,
 // where those ids do not fit as positive numbers. Store and read it through
 // these two so that the id comes back as written.
-inline void SetSweepUnit(ChannelSetting& c, int text_id) { c.sweep_unit = static_cast<int16_t>(text_id); }
-inline int SweepUnitTextId(const ChannelSetting& c) { return static_cast<uint16_t>(c.sweep_unit); }
+inline void SetSweepUnit(ChannelSetting& c, int text_id)
+{
+    c.sweep_unit = static_cast<int16_t>(text_id);
+}
+inline int SweepUnitTextId(const ChannelSetting& c)
+{
+    return static_cast<uint16_t>(c.sweep_unit);
+}
 
 // Rewrites the frequency-sweep range of every sine channel with a frequency
 // sweep when the frequency unit or type changes (type 0 frequency, 1 period;
@@ -146,6 +152,7 @@ int ConvertFrequencySweeps(Data& settings, int old_unit, int old_type, int new_u
 // amplitude-sweep value in LSB is read by the period tables as
 // (value + 2^n/2) * span / 2^n + min, a DC-offset value as an absolute code;
 // the conversion is the inverse of that reading. Always returns 0.
-int ConvertLevelSweep(Data& settings, int channel, int old_unit, int new_unit, double span_max, double span_min);
+int ConvertLevelSweep(Data& settings, int channel, int old_unit, int new_unit, double span_max,
+                      double span_min);
 
-}  // namespace orvane
+} // namespace orvane

@@ -8,7 +8,7 @@ namespace {
 TEST(ArrowTarget, TakenOnceWithTheFieldsCodeAndLastCharacter)
 {
     DigitCursor c;
-    c.format_code = 1;  // left over from another field
+    c.format_code = 1; // left over from another field
     ASSERT_TRUE(TakeArrowTarget(c, 1, 3));
     EXPECT_EQ(c.arrow_target, 1);
     EXPECT_EQ(c.format_code, 3);
@@ -16,7 +16,7 @@ TEST(ArrowTarget, TakenOnceWithTheFieldsCodeAndLastCharacter)
     EXPECT_EQ(c.caret_pos, 7);
 
     ASSERT_TRUE(SelectMoreSignificant(c));
-    EXPECT_FALSE(TakeArrowTarget(c, 1, 3));  // already the target: the digit stays
+    EXPECT_FALSE(TakeArrowTarget(c, 1, 3)); // already the target: the digit stays
     EXPECT_EQ(c.digit_index, 1);
 
     ASSERT_TRUE(TakeArrowTarget(c, 2, 0));
@@ -30,7 +30,7 @@ TEST(DigitSelection, CaretSkipsThePointAndStaysWithinFourDigits)
 {
     struct Case {
         int code;
-        int presses;  // "<" presses after taking the target
+        int presses; // "<" presses after taking the target
         int digit;
         int caret;
     };
@@ -72,7 +72,7 @@ TEST(DigitSelection, SelectsOneCharacterInsideTheText)
     TakeArrowTarget(c, 1, 3);
     EXPECT_EQ(DigitSelection(c, "   1.000").start, 7);
     EXPECT_EQ(DigitSelection(c, "   1.000").length, 1);
-    EXPECT_EQ(DigitSelection(c, "1.0").start, 3);  // typed text, not yet right-aligned
+    EXPECT_EQ(DigitSelection(c, "1.0").start, 3); // typed text, not yet right-aligned
     EXPECT_EQ(DigitSelection(c, "1.0").length, 0);
 }
 
@@ -106,7 +106,7 @@ TEST(StepDigit, StepsClampsAndFormats)
     SelectMoreSignificant(lsb);
     EXPECT_EQ(lsb.caret_pos, 4);
     EXPECT_EQ(StepDigit(lsb, FieldKind::kAmplitude, "    150", false).text, "     50");
-    EXPECT_EQ(StepDigit(lsb, FieldKind::kAmplitude, "     50", false).text, "      0");  // clamped
+    EXPECT_EQ(StepDigit(lsb, FieldKind::kAmplitude, "     50", false).text, "      0"); // clamped
 
     DigitCursor f;
     TakeArrowTarget(f, 3, 1);
@@ -126,5 +126,5 @@ TEST(StepDigit, StepsClampsAndFormats)
     EXPECT_EQ(StepDigit(off, FieldKind::kOffset, "  -9.500", false, 10, -10).text, " -10.000");
 }
 
-}  // namespace
-}  // namespace orvane
+} // namespace
+} // namespace orvane

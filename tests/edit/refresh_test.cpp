@@ -16,8 +16,8 @@ TEST(TimingTests, DataCountClockAndCapacity)
         float clock;
     };
     const Case cases[] = {
-        {1.0f, 1000, 1000.0f}, {800.0f, 25, 50.0f},  {800.1f, 10, 124.98438f}, {10000.0f, 10, 10.0f},
-        {0.1f, 1000, 10000.0f}, {20.0f, 1000, 50.0f}, {20.5f, 500, 97.56097f},   {1000.0f, 10, 100.0f},
+        {1.0f, 1000, 1000.0f},  {800.0f, 25, 50.0f},  {800.1f, 10, 124.98438f}, {10000.0f, 10, 10.0f},
+        {0.1f, 1000, 10000.0f}, {20.0f, 1000, 50.0f}, {20.5f, 500, 97.56097f},  {1000.0f, 10, 100.0f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AutomaticDataNum(c.f), c.data_num) << c.f;
@@ -36,8 +36,8 @@ TEST(TimingTests, DataCountClockAndCapacity)
     d.oscillation_wave_num = 10;
     d.oscillation_stop_wave_num = 10;
     EXPECT_FLOAT_EQ(WaveFactor(d, 1.0f), 20.0f);
-    EXPECT_FALSE(FitsCapacity(d, 1000, WaveFactor(d, 1.0f)));  // 320000 samples
-    EXPECT_TRUE(FitsCapacity(d, 1000, 16.0f));                  // 256000
+    EXPECT_FALSE(FitsCapacity(d, 1000, WaveFactor(d, 1.0f))); // 320000 samples
+    EXPECT_TRUE(FitsCapacity(d, 1000, 16.0f));                // 256000
     d.max_samples = 256000.9f;
     EXPECT_TRUE(FitsCapacity(d, 1000, 16.0f));
     d.max_samples = 255999.0f;
@@ -59,7 +59,7 @@ TEST(TimingTests, SweepPeriodCountOverChannelsInUse)
     d.channel_list[0].sweep_time = 3;
     d.channel_list[1].sweep = 3;
     d.channel_list[1].sweep_time = 2;
-    d.channel_list[3].sweep = 2;  // not in use
+    d.channel_list[3].sweep = 2; // not in use
     d.channel_list[3].sweep_time = 7;
     EXPECT_EQ(SweepPeriodCount(d), 6);
     d.channel_list[0].sweep_time = 0;
@@ -105,16 +105,17 @@ TEST(LevelUnit, SwitchingUnitsKeepsTheTable)
         c.offset = static_cast<float>((span.maximum + span.minimum) / 2);
         ASSERT_TRUE(BuildOutput(doc.settings, doc.output));
         const PeriodTable before = c.table;
-        const UnitSwitch s =
-            ConvertLevelUnit(c.amplitude, c.offset, 0, 1, range, span.maximum, span.minimum, doc.settings.resolution);
+        const UnitSwitch s = ConvertLevelUnit(c.amplitude, c.offset, 0, 1, range, span.maximum, span.minimum,
+                                              doc.settings.resolution);
         c.amplitude = s.amplitude.value;
         c.offset = s.offset.value;
         c.amplitude_unit = 1;
         ASSERT_TRUE(BuildOutput(doc.settings, doc.output));
         for (int i = 0; i < kTableLength; i += 997)
-            EXPECT_NEAR(c.table[static_cast<size_t>(i)], before[static_cast<size_t>(i)], 1e-3) << range << " " << i;
+            EXPECT_NEAR(c.table[static_cast<size_t>(i)], before[static_cast<size_t>(i)], 1e-3)
+                << range << " " << i;
     }
 }
 
-}  // namespace
-}  // namespace orvane
+} // namespace
+} // namespace orvane

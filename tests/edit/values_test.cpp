@@ -19,11 +19,23 @@ struct FormatCase {
 TEST(FormatValue, TextFormByCode)
 {
     const FormatCase cases[] = {
-        {0, 3.5, "      4"},     {0, -3.5, "     -4"},   {0, 0.49, "      0"},  {0, 65535, "  65535"},
-        {0, -0.5, "     -1"},    {1, 0.1, "     0.1"},   {1, 10000, " 10000.0"}, {2, 50, "   50.00"},
-        {2, -360, " -360.00"},   {3, 1, "   1.000"},     {3, -10, " -10.000"},   {4, 0.0001f, "  0.0001"},
-        {4, 10, " 10.0000"},     {-1, 5, "1"},            {5, 5, "1"},
-        {0, 1e12, "2147483647"}, {0, -1e12, "-2147483648"},
+        {0, 3.5, "      4"},
+        {0, -3.5, "     -4"},
+        {0, 0.49, "      0"},
+        {0, 65535, "  65535"},
+        {0, -0.5, "     -1"},
+        {1, 0.1, "     0.1"},
+        {1, 10000, " 10000.0"},
+        {2, 50, "   50.00"},
+        {2, -360, " -360.00"},
+        {3, 1, "   1.000"},
+        {3, -10, " -10.000"},
+        {4, 0.0001f, "  0.0001"},
+        {4, 10, " 10.0000"},
+        {-1, 5, "1"},
+        {5, 5, "1"},
+        {0, 1e12, "2147483647"},
+        {0, -1e12, "-2147483648"},
     };
     for (const FormatCase& c : cases)
         EXPECT_EQ(FormatValue(c.code, c.value), c.text) << "code " << c.code << " value " << c.value;
@@ -46,9 +58,10 @@ TEST(ParseNumber, ReadsLikeTheEditBoxes)
         float value;
     };
     const Case cases[] = {
-        {"  1.5", 1.5f}, {"+2", 2.0f},      {"-0.25x", -0.25f}, {"abc", 0.0f}, {"", 0.0f},
-        {"-", 0.0f},     {".5", 0.5f},      {"1e3", 1000.0f},   {"nan", 0.0f}, {"inf", 0.0f},
-        {"   65535", 65535.0f}, {"1e999", FLT_MAX}, {"-1e999", -FLT_MAX}, {"1e-999", 0.0f},
+        {"  1.5", 1.5f},      {"+2", 2.0f},     {"-0.25x", -0.25f},     {"abc", 0.0f},
+        {"", 0.0f},           {"-", 0.0f},      {".5", 0.5f},           {"1e3", 1000.0f},
+        {"nan", 0.0f},        {"inf", 0.0f},    {"   65535", 65535.0f}, {"1e999", FLT_MAX},
+        {"-1e999", -FLT_MAX}, {"1e-999", 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
@@ -141,9 +154,10 @@ TEST(IsUnchanged, FiveDecimalsAndExactWholeValues)
         bool unchanged;
     };
     const Case cases[] = {
-        {1.0f, 1.000001f, false}, {0.5f, 0.500001f, true}, {1.0f, 1.0f, true},     {0.0f, 0.0f, true},
-        {-2.5f, -2.500001f, true}, {1.0f, 1.00004f, false}, {0.5f, 0.6f, false},   {65535.0f, 65535.0f, true},
-        {12345.5f, 12345.5f, true}, {-3.0f, -3.0f, true},   {-3.0f, -3.000001f, false},
+        {1.0f, 1.000001f, false}, {0.5f, 0.500001f, true},    {1.0f, 1.0f, true},
+        {0.0f, 0.0f, true},       {-2.5f, -2.500001f, true},  {1.0f, 1.00004f, false},
+        {0.5f, 0.6f, false},      {65535.0f, 65535.0f, true}, {12345.5f, 12345.5f, true},
+        {-3.0f, -3.0f, true},     {-3.0f, -3.000001f, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsUnchanged(c.stored, c.typed), c.unchanged) << c.stored << " / " << c.typed;
@@ -236,20 +250,20 @@ Data SweepSetup(int waveform, int sweep, float item1, float item2)
 TEST(FrequencySweeps, FollowTypeAndUnit)
 {
     Data d = SweepSetup(kSine, 1, 100, 200);
-    d.channel_list[1].sweep_item1 = 100;  // no sweep: untouched
-    ASSERT_EQ(ConvertFrequencySweeps(d, 0, 0, 0, 1), 1);  // Hz -> sec
+    d.channel_list[1].sweep_item1 = 100;                 // no sweep: untouched
+    ASSERT_EQ(ConvertFrequencySweeps(d, 0, 0, 0, 1), 1); // Hz -> sec
     const ChannelSetting& c = d.channel_list[0];
     EXPECT_EQ(c.sweep_item1, ParseNumber("0.0100"));
     EXPECT_EQ(c.sweep_item2, ParseNumber("0.0050"));
     EXPECT_EQ(SweepUnitTextId(c), 42013);
-    ASSERT_EQ(ConvertFrequencySweeps(d, 0, 1, 1, 1), 1);  // sec -> msec
+    ASSERT_EQ(ConvertFrequencySweeps(d, 0, 1, 1, 1), 1); // sec -> msec
     EXPECT_EQ(c.sweep_item1, 10.0f);
     EXPECT_EQ(c.sweep_item2, 5.0f);
     EXPECT_EQ(SweepUnitTextId(c), 42014);
     EXPECT_EQ(d.channel_list[1].sweep_item1, 100.0f);
 
     Data k = SweepSetup(kSine, 1, 100, 200);
-    ASSERT_EQ(ConvertFrequencySweeps(k, 0, 0, 1, 0), 1);  // Hz -> kHz
+    ASSERT_EQ(ConvertFrequencySweeps(k, 0, 0, 1, 0), 1); // Hz -> kHz
     EXPECT_EQ(k.channel_list[0].sweep_item1, ParseNumber("0.1000"));
     EXPECT_EQ(k.channel_list[0].sweep_item2, ParseNumber("0.2000"));
     EXPECT_EQ(SweepUnitTextId(k.channel_list[0]), 42012);
@@ -312,5 +326,5 @@ TEST(LevelSweep, SameUnitReformatsOtherChannelsUntouched)
     EXPECT_EQ(ConvertLevelSweep(square, -1, 0, 1, 10, -10), 0);
 }
 
-}  // namespace
-}  // namespace orvane
+} // namespace
+} // namespace orvane
