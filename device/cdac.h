@@ -33,6 +33,7 @@ public:
     int16_t device_id = -1;  // driver handle, -1 while no device is open
     int32_t last_result = 0;  // code of the most recent driver call
     std::array<char, kDriverTextCapacity> error_text{};  // driver text of the last failure
+    DacEventWindow event_window{};  // where the driver posts its messages, as last registered
 
     // Every driver call goes through here: keeps the code in last_result and,
     // for a failure, the driver's text in error_text. Answers the code.

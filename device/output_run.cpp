@@ -69,8 +69,9 @@ std::string RepeatMaximum(Attempt& a)
 
 int32_t SetEvent(Attempt& a)
 {
-    const DacEventWindow window = a.host.EventWindow();
-    return a.dac.Record(DacSetAoEvent(a.dac.device_id, &window, kOutputEventMask));
+    // Kept in the device object: a driver may hold on to the pointer.
+    a.dac.event_window = a.host.EventWindow();
+    return a.dac.Record(DacSetAoEvent(a.dac.device_id, &a.dac.event_window, kOutputEventMask));
 }
 
 enum class StepKind {
