@@ -1,0 +1,87 @@
+#include "ui/doc/ui_hooks.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace orvane {
+namespace {
+
+MessageBoxHook g_box_hook;
+FileDialogHook g_file_hook;
+ModalHook g_modal_hook;
+
+struct FileKindInfo {
+    FileKind kind;
+    const char* filter;
+    const char* open_suffix;  // default extension of the open dialog
+};
+// The dialogs' filters, as the two file kinds are offered to the user.
+constexpr FileKindInfo kFileKinds[] = {
+    {FileKind::kSettings, "INIFile (*.ini)", "ini"},
+    {FileKind::kDataCsv, "CSVFile (*.csv)", ""},
+};
+
+const FileKindInfo& Info(FileKind kind)
+{
+    for (const auto& k : kFileKinds)
+        if (k.kind == kind)
+            return k;
+    return kFileKinds[0];
+}
+
+}  // namespace
+
+void SetMessageBoxHook(MessageBoxHook hook) { g_box_hook = std::move(hook); }
+
+void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon)
+{
+    if (g_box_hook) {
+        g_box_hook(BoxRecord{text, caption, icon});
+        return;
+    }
+    QMessageBox::Icon qicon = QMessageBox::NoIcon;
+    switch (icon) {
+    case BoxIcon::kNone: qicon = QMessageBox::NoIcon; break;
+    case BoxIcon::kInformation: qicon = QMessageBox::Information; break;
+    case BoxIcon::kWarning: qicon = QMessageBox::Warning; break;
+    case BoxIcon::kError: qicon = QMessageBox::Critical; break;
+    }
+    QMessageBox box(qicon, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void SetFileDialogHook(FileDialogHook hook) { g_file_hook = std::move(hook); }
+
+std::optional<QString> AskForFile(QWidget* parent, const FileRequest& request)
+{
+    if (g_file_hook)
+        return g_file_hook(request);
+    const FileKindInfo& info = Info(request.kind);
+    QFileDialog dialog(parent);
+    dialog.setNameFilter(QString::fromLatin1(info.filter));
+    if (request.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(QString::fromLatin1(info.open_suffix));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
+}
+
+void SetModalHook(ModalHook hook) { g_modal_hook = std::move(hook); }
+
+int RunModal(QDialog& dialog)
+{
+    if (g_modal_hook)
+        return g_modal_hook(dialog);
+    return dialog.exec();
+}
+
+}  // namespace orvane

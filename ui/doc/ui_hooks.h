@@ -1,0 +1,46 @@
+// Every modal interaction of the program (message boxes, file dialogs, other
+// modal dialogs) goes through these functions, so that tests can answer them
+// instead of a user: a hook, when set, is called in place of the real dialog.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace orvane {
+
+enum class BoxIcon { kNone, kInformation, kWarning, kError };
+
+struct BoxRecord {
+    QString text;
+    QString caption;
+    BoxIcon icon = BoxIcon::kNone;
+};
+using MessageBoxHook = std::function<void(const BoxRecord&)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+// A box with an OK button.
+void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon);
+
+// The two file kinds of the program's dialogs.
+enum class FileKind { kSettings, kDataCsv };
+struct FileRequest {
+    bool save = false;
+    FileKind kind = FileKind::kSettings;
+};
+// The answer: the chosen path (possibly empty), or nothing when cancelled.
+using FileDialogHook = std::function<std::optional<QString>(const FileRequest&)>;
+void SetFileDialogHook(FileDialogHook hook);
+// Open dialogs ask for an existing file; save dialogs never ask before overwriting.
+std::optional<QString> AskForFile(QWidget* parent, const FileRequest& request);
+
+// Any other modal dialog (about box, printer set-up): the hook gets the dialog
+// and answers its result code instead of running it.
+using ModalHook = std::function<int(QDialog&)>;
+void SetModalHook(ModalHook hook);
+int RunModal(QDialog& dialog);
+
+}  // namespace orvane

@@ -1,0 +1,34 @@
+// Texts of the desktop program as Qt strings, from the one bilingual table.
+#pragma once
+
+#include <QString>
+
+namespace orvane {
+
+// Text `id` in the language chosen at start-up.
+QString Text(int id);
+
+// The application's title, used as caption of most message boxes.
+QString AppTitle();
+
+// Ids of texts that belong to a menu or dialog resource: resource × 100000 +
+// the item's id; items without an id of their own use 99001, 99002, ...
+constexpr int ResourceText(int resource, int item) { return resource * 100000 + item; }
+
+// Ids of the few texts the program refers to by name.
+namespace text {
+inline constexpr int kAppTitle = 57344;
+inline constexpr int kDocTemplate = 130;
+inline constexpr int kFailedToOpen = 4465;
+inline constexpr int kFailedToLoad = 4466;
+inline constexpr int kError = 51000;
+inline constexpr int kConfirmation = 60004;
+inline constexpr int kRestartNotice = 60005;
+inline constexpr int kAllocationError = 60003;
+inline constexpr int kSetOutputFailed = 51015;
+inline constexpr int kRunning = 41001;
+inline constexpr int kWaitingTrigger = 41002;
+inline constexpr int kStopped = 41003;
+}  // namespace text
+
+}  // namespace orvane
