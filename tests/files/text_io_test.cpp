@@ -1,0 +1,199 @@
+#include "files/text_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/files/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+std::string Printf3(float v)
+{
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(v));
+    return buf;
+}
+
+std::string Fast3(float v)
+{
+    char buf[400];
+    return std::string(buf, FormatFloat3(buf, v));
+}
+
+TEST(FormatFloat3, MatchesPrintfOnTiesAndSpecialValues)
+{
+    const float cases[] = {0.0f, -0.0f, 0.0625f, 0.1875f, -0.0625f, 0.0005f, 0.0015f, 1.0005f, -1e-4f,
+                           9.9995f, 10.0f, -10.0f, 0.3125f, 123456.789f, 1e-45f, 3.4028235e38f,
+                           -3.4028235e38f, 9.007199e15f, 1.8014399e16f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::nanf(""), -std::nanf("")};
+    for (float v : cases)
+        EXPECT_EQ(Fast3(v), Printf3(v)) << v;
+    // Every multiple of 1/4096 in [-40, 40] is exact, many of them ties.
+    for (int k = -40 * 4096; k <= 40 * 4096; ++k) {
+        const float v = static_cast<float>(k) / 4096.0f;
+        ASSERT_EQ(Fast3(v), Printf3(v)) << k;
+    }
+}
+
+TEST(FormatFloat3, MatchesPrintfOnRandomFloats)
+{
+    std::mt19937 rng(12345);
+    for (int i = 0; i < 200000; ++i) {
+        uint32_t bits = rng();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        ASSERT_EQ(Fast3(v), Printf3(v)) << bits;
+        // And values of the size the buffer really holds.
+        const float w = std::uniform_real_distribution<float>(-25.0f, 25.0f)(rng);
+        ASSERT_EQ(Fast3(w), Printf3(w)) << w;
+    }
+}
+
+TEST(ParseDouble, MatchesStrtod)
+{
+    const char* cases[] = {"", "abc", "-", "+", ".", "-.", "1", "-1", "+2.5", "  \t-3.25x", "0.000", "-0.0",
+                           "1.5,2", "12.", ".5", "1e3", "1E-3", "1e", "1e+", "0x10", "0x1.8p1", "0x", "inf",
+                           "-Infinity", "nan", "1e400", "-1e400", "1e-400", "4.9e-324", "123456789012345678901234",
+                           "0.1234567890123456789", "9007199254740993", "00000000000000000000001.5",
+                           "1.00000000000000000000000000001", "3.4028235e38", "\n", "\r5", "1.2.3", "--1", "+-1"};
+    for (const char* c : cases) {
+        const double want = std::strtod(c, nullptr);
+        const double got = ParseDouble(c);
+        if (std::isnan(want))
+            EXPECT_TRUE(std::isnan(got)) << c;
+        else
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << c << ": " << got << " vs " << want;
+    }
+    std::mt19937 rng(7);
+    char buf[64];
+    for (int i = 0; i < 100000; ++i) {
+        const int digits = static_cast<int>(rng() % 20) + 1;
+        const int point = static_cast<int>(rng() % (digits + 1));
+        int n = 0;
+        if (rng() & 1)
+            buf[n++] = '-';
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                buf[n++] = '.';
+            buf[n++] = static_cast<char>('0' + rng() % 10);
+        }
+        buf[n] = '\0';
+        const double want = std::strtod(buf, nullptr);
+        const double got = ParseDouble(buf);
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << buf;
+    }
+}
+
+TEST(ParseInt, BehavesLikeAtoiAndSaturates)
+{
+    const struct {
+        const char* text;
+        int32_t want;
+    } cases[] = {{"", 0},       {"x", 0},    {"12", 12},     {"  -7", -7},  {"+3z", 3},
+                 {"4.9", 4},    {"\t\n8", 8}, {"- 1", 0},     {"2147483647", INT32_MAX},
+                 {"2147483648", INT32_MAX}, {"-99999999999999999999", INT32_MIN}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseInt(c.text), c.want) << c.text;
+    EXPECT_EQ(TruncToInt32(-2.9), -2);
+    EXPECT_EQ(TruncToInt32(std::nan("")), INT32_MIN);
+    EXPECT_EQ(TruncToInt32(1e12), INT32_MIN);
+}
+
+TEST(Fields, CountRunsBetweenCommasAndTheLineEnd)
+{
+    const struct {
+        const char* text;
+        bool ended;
+        int index;
+        bool present;
+        const char* field;
+    } cases[] = {
+        {"key,value", true, 1, true, "value"},
+        {"key,,value", true, 1, true, "value"},  // consecutive commas are one separator
+        {",value", true, 0, true, "value"},      // so is a leading one
+        {",value", true, 1, false, ""},
+        {"key,", true, 1, true, ""},             // the line end after a trailing comma
+        {"key,", false, 1, false, ""},           // ... but only when there is one
+        {"1.0,2.0,3.0,", true, 3, true, ""},
+        {"1.0,2.0,3.0,", true, 4, false, ""},
+        {"1.0,2.0,3.0", true, 3, false, ""},
+        {"", true, 0, true, ""},
+        {"", false, 0, false, ""},
+        {"a,b", true, -1, false, ""},
+    };
+    for (const auto& c : cases) {
+        const Line line{c.text, c.ended};
+        std::string_view f;
+        EXPECT_EQ(FieldAt(line, c.index, f), c.present) << c.text << " #" << c.index;
+        if (c.present) {
+            EXPECT_EQ(f, c.field) << c.text << " #" << c.index;
+        }
+    }
+}
+
+std::vector<std::pair<std::string, bool>> ReadAll(const std::string& path)
+{
+    LineReader r;
+    EXPECT_TRUE(r.Open(path));
+    std::vector<std::pair<std::string, bool>> lines;
+    Line l;
+    while (r.Next(l))
+        lines.emplace_back(std::string(l.text), l.ended);
+    return lines;
+}
+
+TEST(LineReader, SplitsLinesAsTheTextReadersDo)
+{
+    TempDir dir;
+    const std::string path = dir.path() + "/lines.txt";
+    std::string long_line(200000, 'x');
+    long_line[3] = 'y';
+    using namespace std::string_literals;
+    const std::string content = "crlf\r\nlf\n\nlone\rcr\r\n"s + long_line + "\nnul\0after\nlast"s;
+    std::ofstream(path, std::ios::binary) << content;
+    const auto lines = ReadAll(path);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], std::make_pair(std::string("crlf"), true));
+    EXPECT_EQ(lines[1], std::make_pair(std::string("lf"), true));
+    EXPECT_EQ(lines[2], std::make_pair(std::string(""), true));
+    EXPECT_EQ(lines[3], std::make_pair(std::string("lone\rcr"), true));
+    // A long line is one line, cut to 510 characters.
+    EXPECT_EQ(lines[4].first, long_line.substr(0, Line::kMaxLineChars));
+    EXPECT_EQ(lines[5], std::make_pair(std::string("nul"), false));
+    EXPECT_EQ(lines[6], std::make_pair(std::string("last"), false));
+}
+
+TEST(LineReader, KeepsLinesWholeAcrossItsBuffer)
+{
+    TempDir dir;
+    const std::string path = dir.path() + "/many.txt";
+    std::string content;
+    for (int i = 0; i < 50000; ++i)
+        content += std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    std::ofstream(path, std::ios::binary) << content;
+    const auto lines = ReadAll(path);
+    ASSERT_EQ(lines.size(), 50000u);
+    for (int i = 0; i < 50000; ++i)
+        ASSERT_EQ(lines[static_cast<size_t>(i)].first, std::to_string(i));
+}
+
+TEST(LineReader, RefusesMissingFilesAndFolders)
+{
+    TempDir dir;
+    LineReader r;
+    EXPECT_FALSE(r.Open(dir.path()));
+    EXPECT_FALSE(r.Open(dir.path() + "/missing"));
+}
+
+}  // namespace
+}  // namespace orvane
