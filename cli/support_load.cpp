@@ -1,0 +1,161 @@
+#include "cli/support_load.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <new>
+
+#include "files/data_csv.h"
+#include "files/settings_file.h"
+#include "model/result_codes.h"
+#ifdef ORVANE_HAVE_SYNTHESIS
+#include "synthesis/synthesis.h"
+#endif
+
+namespace orvane::cli {
+namespace {
+
+bool ParseWhole(const std::string& text, long long& value)
+{
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+bool ParseReal(const std::string& text, double& value)
+{
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
+}
+
+} // namespace
+
+const char* const kDeviceCapsHelp =
+    "Device capabilities (no device is opened):\n"
+    "  --resolution BITS   output resolution, 1 to 30 (default 16)\n"
+    "  --max-samples N     output memory in samples (default 262144)\n"
+    "  --min-clock US      shortest sampling clock in microseconds (default 10)\n";
+
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value, bool& found,
+                std::string& error)
+{
+    found = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--")
+            break; // everything after it is an operand
+        if (a == name) {
+            if (i + 1 >= args.size()) {
+                error = "option " + name + " needs a value";
+                return false;
+            }
+            value = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+            found = true;
+            return true;
+        }
+        if (a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=') {
+            value = a.substr(name.size() + 1);
+            args.erase(args.begin() + static_cast<long>(i));
+            found = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TakeDeviceCaps(std::vector<std::string>& args, DeviceCaps& caps, std::string& error)
+{
+    std::string value;
+    bool found = false;
+    if (!TakeOption(args, "--resolution", value, found, error))
+        return false;
+    if (found) {
+        long long bits = 0;
+        if (!ParseWhole(value, bits) || bits < 1 || bits > 30) {
+            error = "--resolution must be a whole number of bits from 1 to 30, not '" + value + "'";
+            return false;
+        }
+        caps.resolution = static_cast<int16_t>(bits);
+    }
+    if (!TakeOption(args, "--max-samples", value, found, error))
+        return false;
+    if (found) {
+        long long n = 0;
+        if (!ParseWhole(value, n) || n < 1 || n > (1LL << 31)) {
+            error = "--max-samples must be a positive whole number, not '" + value + "'";
+            return false;
+        }
+        caps.max_samples = static_cast<float>(n);
+    }
+    if (!TakeOption(args, "--min-clock", value, found, error))
+        return false;
+    if (found) {
+        double us = 0;
+        if (!ParseReal(value, us) || us <= 0 || us > 1000000) {
+            error = "--min-clock must be a number of microseconds above 0 and at most 1000000, not '" +
+                    value + "'";
+            return false;
+        }
+        caps.min_clock = static_cast<float>(us);
+    }
+    return true;
+}
+
+std::unique_ptr<LoadedSetup> NewLoadedSetup()
+{
+    return std::unique_ptr<LoadedSetup>(new (std::nothrow) LoadedSetup);
+}
+
+int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& out)
+{
+    out.settings = Data();
+    out.mode = 0;
+    out.output = GData();
+    out.solve_ok = out.build_ok = false;
+    out.wave_count = 1.0f;
+    out.data_failed.clear();
+    out.data_paths.clear();
+
+    Data& s = out.settings;
+    out.result = ReadSettingsFile(path, s, out.mode);
+    if (out.result != result::kOk)
+        return out.result;
+    s.resolution = caps.resolution;
+    s.max_samples = caps.max_samples;
+    s.min_sampling_clock = caps.min_clock;
+
+    const int used = std::min<int>(s.channels, static_cast<int>(s.channel_list.size()));
+    out.data_paths.assign(static_cast<size_t>(used), std::string());
+    for (int k = 0; k < used; ++k) {
+        ChannelSetting& c = s.channel_list[static_cast<size_t>(k)];
+        if (c.waveform != kArbitrary)
+            continue;
+        const std::string source = ResolveDataPath(path, std::string(c.path()));
+        out.data_paths[static_cast<size_t>(k)] = source;
+        if (!LoadArbitraryData(source, c.table, k))
+            out.data_failed.push_back(k);
+    }
+
+#ifdef ORVANE_HAVE_SYNTHESIS
+    const TimingResult first = SolveTiming(s, 1);
+    out.wave_count = first.wave_count;
+    out.build_ok = BuildOutput(s, out.output);
+    if (out.build_ok)
+        out.wave_count = out.output.wave_count;
+    const TimingResult second = SolveTiming(s, out.output.period_count);
+    out.solve_ok = first.ok && second.ok;
+#endif
+    out.result = out.solve_ok && out.build_ok ? result::kOk : result::kBuildFailed;
+    return out.result;
+}
+
+void WarnDataFailures(const LoadedSetup& setup)
+{
+    for (int k : setup.data_failed)
+        std::cerr << "orvane-cli: warning: channel " << k << ": cannot read the arbitrary data '"
+                  << setup.data_paths[static_cast<size_t>(k)] << "'; its table is zero\n";
+}
+
+} // namespace orvane::cli

@@ -1,0 +1,63 @@
+// Loading a set-up as the headless commands see it: the settings file, the
+// arbitrary data its channels name, the timing and the output buffer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/settings.h"
+
+namespace orvane::cli {
+
+// What the device would report; without a device these stand in for it.
+struct DeviceCaps {
+    int16_t resolution = 16; // bits
+    float max_samples = 262144.0f;
+    float min_clock = 10.0f; // shortest sampling clock, microseconds
+};
+
+// Takes --resolution BITS, --max-samples N and --min-clock US (also written
+// --name=value) out of `args`, leaving every other argument in order. False
+// with a message in `error` for a missing or unusable value.
+bool TakeDeviceCaps(std::vector<std::string>& args, DeviceCaps& caps, std::string& error);
+
+// Takes "--name VALUE" or "--name=VALUE" out of `args`. `found` tells whether
+// it was there; false with a message when it has no value.
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value, bool& found,
+                std::string& error);
+
+// Help text of the capability options, for the commands' --help.
+extern const char* const kDeviceCapsHelp;
+
+struct LoadedSetup {
+    Data settings;
+    int16_t mode = 0;
+    GData output;
+    bool solve_ok = false; // both timing solves succeeded
+    bool build_ok = false;
+    float wave_count = 1.0f; // of the build, or of the solve when the build did not run
+    // Result of the load: 0; 10002 or 10003 from the settings file (nothing
+    // further was done); 20009 when the timing or the build failed.
+    int32_t result = 0;
+    // Positions of the arbitrary channels whose data could not be read; their
+    // tables are zero, as the desktop program leaves them.
+    std::vector<int> data_failed;
+    std::vector<std::string> data_paths; // the path each arbitrary channel was read from, by position
+};
+
+// Reads the settings file into a fresh default set-up with the capabilities
+// applied, loads the arbitrary data of every waveform-6 channel (its position
+// is the column; a relative path is looked for beside the settings file
+// first), solves the timing for one period, builds the output and solves
+// again with the period count of that build. Answers out.result.
+int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& out);
+
+// The record is large (a period table per channel): keep it on the heap.
+std::unique_ptr<LoadedSetup> NewLoadedSetup();
+
+// Prints a warning to stderr for every arbitrary channel whose data failed.
+void WarnDataFailures(const LoadedSetup& setup);
+
+} // namespace orvane::cli
