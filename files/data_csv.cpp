@@ -262,13 +262,15 @@ bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& 
 
 std::string ResolveDataPath(const std::string& settings_path, const std::string& data_path)
 {
-    struct stat st;
-    if (data_path.empty() || data_path.front() == '/' || ::stat(data_path.c_str(), &st) == 0)
+    if (data_path.empty() || data_path.front() == '/')
         return data_path;
     const size_t slash = settings_path.rfind('/');
     if (slash == std::string::npos)
         return data_path;
+    // A set-up and its data usually travel together: the file beside the
+    // settings file wins over one of the same name in the working folder.
     std::string beside = settings_path.substr(0, slash + 1) + data_path;
+    struct stat st;
     return ::stat(beside.c_str(), &st) == 0 ? beside : data_path;
 }
 

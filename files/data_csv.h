@@ -45,8 +45,9 @@ bool LoadArbitraryData(const std::string& path, PeriodTable& table, int column);
 // ResolveDataPath finds them; the records keep the paths as written.
 bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& settings_path = {});
 
-// A relative data path that does not exist as given is taken relative to the
-// folder of the settings file that names it, when it exists there.
+// A relative data path is taken relative to the folder of the settings file
+// that names it when the file exists there, else as given (relative to the
+// working folder).
 std::string ResolveDataPath(const std::string& settings_path, const std::string& data_path);
 
 }  // namespace orvane
