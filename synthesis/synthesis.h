@@ -13,17 +13,53 @@ struct TimingResult {
 };
 
 // Derives frequency_hz, the automatic data_num and, on success, sampling_clock.
+// Fails as well when `channels` is outside 1..16 or above the records in the list.
 TimingResult SolveTiming(Data& settings, int32_t period_count);
 
 // Recomputes every PeriodTable of the settings and the whole output record.
+// A set-up that cannot be laid out inside the buffer (channel count outside
+// 1..16 or above the records in the list, more than 16 records, a base block
+// outside 1..262144 samples, a period count beyond 32 bits) fails before
+// anything is touched. A burst that does not fit fails with the base block in
+// the buffer and the rejected wave count stored.
 bool BuildOutput(Data& settings, GData& output);
 
 // Building blocks shared with the editors.
-float FrequencyHz(const Data& settings);        // frequency as entered, in Hz
-int32_t AutoDataNum(float frequency_hz);        // the automatic number of data
+float FrequencyHz(const Data& settings); // frequency as entered, in Hz
+int32_t AutoDataNum(float frequency_hz); // the automatic number of data
 float WaveCount(const Data& settings, float frequency_hz);
 
-// State of the one noise sequence shared by every build of the process.
-uint32_t NoiseState();
+// The work object of one build.
+struct SynthesisContext {
+    int32_t period_count = 1;
+    bool range_known = true; // status of the last range lookup
+    int16_t resolution = 16;
+    float frequency_hz = 1.0f;
+};
 
-}  // namespace orvane
+// Recomputes one channel's PeriodTable. A noise table draws exactly
+// kNoiseDrawsPerTable numbers, starting after `noise_state`, which it advances.
+void BuildPeriodTable(SynthesisContext& context, ChannelSetting& channel, uint32_t& noise_state);
+
+// The one noise sequence of the process: state = state * 214013 + 2531011
+// (mod 2^32), each draw (state >> 16) & 0x7FFF. It starts at 1 and is never
+// reseeded; BuildOutput advances it by kNoiseDrawsPerTable per noise record.
+inline constexpr uint64_t kNoiseDrawsPerTable = 2 * static_cast<uint64_t>(kTableLength);
+uint32_t NoiseState();
+// Advances `state` by one draw and answers the drawn number 0..32767.
+int NoiseDraw(uint32_t& state);
+// The state after `draws` further draws, in O(log draws).
+uint32_t NoiseAdvance(uint32_t state, uint64_t draws);
+
+// Cores one build may use. 0 (the default) means the ORVANE_THREADS
+// environment variable when set, else every core; 1 builds on the caller's
+// thread alone. The result never depends on it.
+void SetSynthesisThreads(int count);
+int SynthesisThreads();
+
+// False forces the portable scalar code even where the vector unit is there
+// (used to check one against the other). Answers whether vectors are in use.
+void SetSynthesisVectorised(bool on);
+bool SynthesisVectorised();
+
+} // namespace orvane

@@ -1,0 +1,350 @@
+// The timing solver and the output buffer: period tables of every record, the
+// interleaved base block, zero fill and the burst expansions.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "synthesis/parallel.h"
+#include "synthesis/synthesis.h"
+#include "synthesis/table_plan.h"
+#include "synthesis/table_work.h"
+
+namespace orvane {
+namespace {
+
+std::atomic<int> g_threads{0};
+
+// Channel count the buffer can lay out: 1..16 and no more than the records.
+bool ChannelsUsable(const Data& s)
+{
+    const int limit = std::min<int>(kMaxChannels, static_cast<int>(s.channel_list.size()));
+    return s.channels >= 1 && s.channels <= limit;
+}
+
+bool Sweeps(const ChannelSetting& ch)
+{
+    return ch.sweep != 0 && ch.sweep_time >= 1;
+}
+
+int64_t Gcd(int64_t a, int64_t b)
+{
+    while (b != 0) {
+        const int64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// Least common multiple of the sweep times of the swept output channels; -1
+// when it does not fit in 32 bits.
+int64_t PeriodCount(const Data& s)
+{
+    int64_t p = 1;
+    for (int c = 0; c < s.channels; ++c) {
+        const ChannelSetting& ch = s.channel_list[c];
+        if (!Sweeps(ch))
+            continue;
+        p = p / Gcd(p, ch.sweep_time) * ch.sweep_time;
+        if (p > INT32_MAX)
+            return -1;
+    }
+    return p;
+}
+
+// trunc(q * m) mod 100000, never negative. The common case stays in 32 bits;
+// far-out products (only from unchecked freqrate values) go through double.
+inline int TableIndex(float q, float m)
+{
+    const float p = q * m;
+    if (p >= 0.0f && p < 2147483520.0f)
+        return static_cast<int>(p) % kTableLength;
+    double r = std::fmod(std::trunc(static_cast<double>(p)), static_cast<double>(kTableLength));
+    if (r < 0.0)
+        r += kTableLength;
+    return static_cast<int>(r);
+}
+
+// Pieces a table of this kind is split into for the worker threads.
+int PiecesFor(detail::TableKind kind, int per_table)
+{
+    switch (kind) {
+    case detail::TableKind::kArbitrary:
+        return 1; // stretched in place, only as a whole
+    case detail::TableKind::kNone:
+        return 0;
+    default:
+        return per_table;
+    }
+}
+
+struct Piece {
+    int table;
+    int begin;
+    int end;
+    int seam; // index into the noise seams, -1 for other kinds
+};
+
+// Clipped copy: dst[i] = src[i mod n] for i in [0, count), written at `at`,
+// never past the buffer.
+void Repeat(float* samples, int64_t at, const float* src, int64_t n, int64_t count)
+{
+    if (at < 0 || n <= 0)
+        return;
+    const int64_t end = std::min<int64_t>(at + std::max<int64_t>(count, 0), kBufferSamples);
+    int64_t i = at;
+    while (i < end) {
+        const int64_t len = std::min<int64_t>(n, end - i);
+        std::copy(src, src + len, samples + i);
+        i += len;
+    }
+}
+
+// Frames [0, frames) of every channel hold the channel's frame-0 sample.
+void Hold(float* samples, int channels, int64_t frames)
+{
+    const int64_t last = std::min<int64_t>(frames, kBufferSamples / channels);
+    for (int64_t j = 1; j < last; ++j)
+        std::copy(samples, samples + channels, samples + j * channels);
+}
+
+bool ExpandBurst(const Data& s, GData& out, int64_t block)
+{
+    std::vector<float> base;
+    try {
+        base.assign(out.samples.begin(), out.samples.begin() + block);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const float w = WaveCount(s, s.frequency_hz);
+    out.wave_count = w;
+    // Also refuses a count that is not a number.
+    if (!(static_cast<float>(block) * w <= static_cast<float>(kBufferSamples)))
+        return false;
+    float* samples = out.samples.data();
+    const int64_t waves = s.oscillation_wave_num;
+    if (s.oscillation_type == kAutoBurst) {
+        const int64_t stop = s.oscillation_stop_wave_num;
+        Hold(samples, s.channels, stop * s.data_num);
+        Repeat(samples, stop * block, base.data(), block, waves * block);
+        return true;
+    }
+    const float hold = static_cast<float>(s.data_num) * s.frequency_hz * s.oscillation_stop_time;
+    if (!(hold > 0.0f)) {
+        // No pause (or none that is a number): the waves start at frame 0.
+        Repeat(samples, 0, base.data(), block, waves * block);
+        return true;
+    }
+    // Frames j < hold, that is ceil(hold) of them, bounded by the buffer.
+    const double frames = std::min(std::ceil(static_cast<double>(hold)), static_cast<double>(kBufferSamples));
+    Hold(samples, s.channels, static_cast<int64_t>(frames));
+    const double start = std::trunc(static_cast<double>(hold)) * s.channels;
+    if (start < kBufferSamples)
+        Repeat(samples, static_cast<int64_t>(start), base.data(), block, waves * block);
+    return true;
+}
+
+} // namespace
+
+float FrequencyHz(const Data& s)
+{
+    float f = s.frequency;
+    if (s.frequency_type == 1)
+        f = 1.0f / f;
+    if (s.frequency_unit == 1)
+        f = f * 1000.0f;
+    return f;
+}
+
+int32_t AutoDataNum(float f)
+{
+    if (f > 800.0f)
+        return 10;
+    if (f > 400.0f)
+        return 25;
+    if (f > 200.0f)
+        return 50;
+    if (f > 80.0f)
+        return 100;
+    if (f > 40.0f)
+        return 250;
+    if (f > 20.0f)
+        return 500;
+    return 1000;
+}
+
+float WaveCount(const Data& s, float f)
+{
+    switch (s.oscillation_type) {
+    case kAutoBurst:
+        return static_cast<float>(static_cast<int32_t>(s.oscillation_wave_num) + s.oscillation_stop_wave_num);
+    case kTriggerBurstRising:
+    case kTriggerBurstFalling:
+        return f * s.oscillation_stop_time + static_cast<float>(s.oscillation_wave_num);
+    default:
+        return 1.0f;
+    }
+}
+
+TimingResult SolveTiming(Data& s, int32_t period_count)
+{
+    TimingResult result;
+    if (!ChannelsUsable(s))
+        return result;
+    const float f = FrequencyHz(s);
+    s.frequency_hz = f;
+    // Written as the accepted range so that a value that is not a number fails.
+    if (!(f <= 10000.0f && f >= 0.0999f))
+        return result;
+    if (s.flag_data_num == 0)
+        s.data_num = AutoDataNum(f);
+    result.wave_count = WaveCount(s, f);
+    const float samples = static_cast<float>(s.channels) * static_cast<float>(s.data_num) * result.wave_count;
+    if (!(samples <= std::trunc(s.max_samples)))
+        return result;
+    const float numerator = static_cast<float>(static_cast<int64_t>(period_count) * 1000000);
+    const float clock = numerator / (static_cast<float>(s.data_num) * f);
+    if (!(clock >= s.min_sampling_clock && clock <= 1000000.0f))
+        return result;
+    s.sampling_clock = clock;
+    result.ok = true;
+    return result;
+}
+
+bool BuildOutput(Data& s, GData& out)
+{
+    // Refuse what cannot be laid out inside the buffer before touching anything.
+    if (!ChannelsUsable(s) || s.channel_list.size() > static_cast<size_t>(kMaxChannels))
+        return false;
+    if (out.samples.size() < static_cast<size_t>(kBufferSamples))
+        return false;
+    const int64_t block = static_cast<int64_t>(s.channels) * s.data_num;
+    if (s.data_num < 1 || block > kBufferSamples)
+        return false;
+    const int64_t period = PeriodCount(s);
+    if (period < 1)
+        return false;
+
+    const int records = static_cast<int>(s.channel_list.size());
+    std::array<int64_t, kMaxChannels> rate{};
+    for (int k = 0; k < records; ++k) {
+        const ChannelSetting& ch = s.channel_list[k];
+        rate[k] = Sweeps(ch) ? period / ch.sweep_time : period;
+    }
+
+    // Plan every table in list order; each noise table starts where the one
+    // before it left the shared sequence.
+    SynthesisContext context;
+    context.period_count = static_cast<int32_t>(period);
+    context.resolution = s.resolution;
+    context.frequency_hz = s.frequency_hz;
+    std::array<detail::TablePlan, kMaxChannels> plans;
+    uint32_t noise = NoiseState();
+    for (int k = 0; k < records; ++k) {
+        plans[k] = detail::PlanTable(context, s.channel_list[k]);
+        if (plans[k].kind == detail::TableKind::kNoise) {
+            plans[k].noise_state = noise;
+            noise = NoiseAdvance(noise, kNoiseDrawsPerTable);
+        }
+    }
+
+    const int threads = SynthesisThreads();
+    int per_table = 1;
+    if (threads > 1) {
+        // About two pieces per thread, each a multiple of 8 entries.
+        per_table = std::clamp((2 * threads + records - 1) / records, 1, 32);
+    }
+    std::vector<Piece> pieces;
+    std::vector<detail::NoiseSeam> seams;
+    pieces.reserve(static_cast<size_t>(records) * per_table);
+    for (int k = 0; k < records; ++k) {
+        const int n = PiecesFor(plans[k].kind, per_table);
+        const int step = (kTableLength / std::max(n, 1) + 7) / 8 * 8;
+        for (int b = 0, i = 0; i < n && b < kTableLength; ++i, b += step) {
+            const int e = std::min(b + step, kTableLength);
+            int seam = -1;
+            if (plans[k].kind == detail::TableKind::kNoise) {
+                seam = static_cast<int>(seams.size());
+                seams.emplace_back();
+            }
+            pieces.push_back(Piece{k, b, i + 1 == n ? kTableLength : e, seam});
+        }
+    }
+    detail::ParallelFor(static_cast<int>(pieces.size()), threads, [&](int i) {
+        const Piece& p = pieces[i];
+        detail::FillRange(plans[p.table], s.channel_list[p.table].table.data(), p.begin, p.end,
+                          p.seam >= 0 ? &seams[p.seam] : nullptr);
+    });
+    for (size_t i = 0; i < pieces.size();) {
+        size_t j = i;
+        while (j < pieces.size() && pieces[j].table == pieces[i].table)
+            ++j;
+        if (pieces[i].seam >= 0)
+            detail::JoinNoiseSeams(plans[pieces[i].table], s.channel_list[pieces[i].table].table.data(),
+                                   &seams[pieces[i].seam], static_cast<int>(j - i));
+        i = j;
+    }
+    detail::StoreNoiseState(noise);
+    out.period_count = static_cast<int32_t>(period);
+
+    // The base block, split by frames, and the zero tail.
+    const int channels = s.channels;
+    const int frames = s.data_num;
+    std::array<float, kMaxChannels> m{};
+    std::array<const float*, kMaxChannels> tables{};
+    for (int c = 0; c < channels; ++c) {
+        m[c] = static_cast<float>((static_cast<int64_t>(s.channel_list[c].freqrate) + 1) * rate[c]);
+        tables[c] = s.channel_list[c].table.data();
+    }
+    const int frame_pieces = threads > 1 ? std::min(threads * 2, std::max(frames / 512, 1)) : 1;
+    const float data_num = static_cast<float>(frames);
+    float* samples = out.samples.data();
+    detail::ParallelFor(frame_pieces + 1, threads, [&](int piece) {
+        if (piece == frame_pieces) {
+            std::fill(samples + block, samples + kBufferSamples, 0.0f);
+            return;
+        }
+        const int j0 = static_cast<int>(static_cast<int64_t>(frames) * piece / frame_pieces);
+        const int j1 = static_cast<int>(static_cast<int64_t>(frames) * (piece + 1) / frame_pieces);
+        for (int j = j0; j < j1; ++j) {
+            const float q = static_cast<float>(j) * 100000.0f / data_num;
+            float* frame = samples + static_cast<int64_t>(j) * channels;
+            for (int c = 0; c < channels; ++c)
+                frame[c] = tables[c][TableIndex(q, m[c])];
+        }
+    });
+
+    if (s.oscillation_type == kAutoBurst || s.oscillation_type == kTriggerBurstRising ||
+        s.oscillation_type == kTriggerBurstFalling)
+        return ExpandBurst(s, out, block);
+    out.wave_count = 1.0f;
+    return true;
+}
+
+void SetSynthesisThreads(int count)
+{
+    g_threads.store(count < 0 ? 0 : count, std::memory_order_relaxed);
+}
+
+int SynthesisThreads()
+{
+    const int set = g_threads.load(std::memory_order_relaxed);
+    if (set > 0)
+        return set;
+    static const int automatic = [] {
+        if (const char* env = std::getenv("ORVANE_THREADS")) {
+            const long n = std::strtol(env, nullptr, 10);
+            if (n >= 1)
+                return static_cast<int>(std::min<long>(n, 256));
+        }
+        const unsigned hw = std::thread::hardware_concurrency();
+        return hw == 0 ? 1 : static_cast<int>(std::min(hw, 256u));
+    }();
+    return automatic;
+}
+
+} // namespace orvane
