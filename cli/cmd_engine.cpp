@@ -1,0 +1,181 @@
+// The engine commands: info, csv and convert.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/support_load.h"
+#include "files/data_csv.h"
+#include "files/settings_file.h"
+#include "model/result_codes.h"
+
+namespace orvane::cli {
+namespace {
+
+// Anything left that looks like an option is one this command does not know.
+bool RejectUnknownOptions(const std::vector<std::string>& args, std::string& error)
+{
+    for (const std::string& a : args) {
+        if (a == "--")
+            break;
+        if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> Operands(const std::vector<std::string>& args)
+{
+    std::vector<std::string> out;
+    for (const std::string& a : args)
+        if (a != "--")
+            out.push_back(a);
+    return out;
+}
+
+// Shortest text that reads back as the same float; JSON has no NaN or infinity.
+std::string JsonNumber(float v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+const char* JsonBool(bool b)
+{
+    return b ? "true" : "false";
+}
+
+// Options and operands shared by info and csv; answers an exit code, or -1 to go on.
+int ParseLoadArgs(std::vector<std::string>& args, DeviceCaps& caps, size_t operands, const char* usage,
+                  std::vector<std::string>& out)
+{
+    std::string error;
+    if (!TakeDeviceCaps(args, caps, error) || !RejectUnknownOptions(args, error))
+        return UsageError(error);
+    out = Operands(args);
+    if (out.size() != operands)
+        return UsageError(std::string("expected ") + usage);
+    return -1;
+}
+
+int RunInfo(const std::vector<std::string>& given)
+{
+    std::vector<std::string> args = given;
+    DeviceCaps caps;
+    std::vector<std::string> operands;
+    if (const int rc = ParseLoadArgs(args, caps, 1, "info [OPTIONS] SETTINGS.ini", operands); rc >= 0)
+        return rc;
+    const auto setup = NewLoadedSetup();
+    if (!setup)
+        return ResultError("cannot load " + operands[0], result::kSaveFailed);
+    const int32_t r = LoadSetup(operands[0], caps, *setup);
+    if (r == result::kFilePath || r == result::kFileType)
+        return ResultError("cannot read " + operands[0], r);
+    WarnDataFailures(*setup);
+    const Data& s = setup->settings;
+    std::cout << "{\"frequency_hz\": " << JsonNumber(s.frequency_hz) << ", \"data_num\": " << s.data_num
+              << ", \"sampling_clock\": " << JsonNumber(s.sampling_clock)
+              << ", \"period_count\": " << setup->output.period_count
+              << ", \"wave_count\": " << JsonNumber(setup->wave_count) << ", \"channels\": " << s.channels
+              << ", \"mode\": " << setup->mode << ", \"solve_ok\": " << JsonBool(setup->solve_ok)
+              << ", \"build_ok\": " << JsonBool(setup->build_ok) << "}\n";
+    return 0;
+}
+
+int RunCsv(const std::vector<std::string>& given)
+{
+    std::vector<std::string> args = given;
+    std::string error;
+    std::string channel_text;
+    bool one_channel = false;
+    if (!TakeOption(args, "--channel", channel_text, one_channel, error))
+        return UsageError(error);
+    int channel = -1;
+    if (one_channel) {
+        const char* end = channel_text.data() + channel_text.size();
+        const auto p = std::from_chars(channel_text.data(), end, channel);
+        if (p.ec != std::errc() || p.ptr != end || channel < 0)
+            return UsageError("--channel must be a channel number from 0, not '" + channel_text + "'");
+    }
+    DeviceCaps caps;
+    std::vector<std::string> operands;
+    if (const int rc =
+            ParseLoadArgs(args, caps, 2, "csv [--channel N] [OPTIONS] SETTINGS.ini OUT.csv", operands);
+        rc >= 0)
+        return rc;
+    const std::string& in = operands[0];
+    const std::string& out = operands[1];
+    const auto setup = NewLoadedSetup();
+    if (!setup)
+        return ResultError("cannot load " + in, result::kSaveFailed);
+    const int32_t r = LoadSetup(in, caps, *setup);
+    if (r == result::kFilePath || r == result::kFileType)
+        return ResultError("cannot read " + in, r);
+    WarnDataFailures(*setup);
+    if (r != result::kOk)
+        return ResultError("cannot build the output of " + in, r);
+    if (one_channel && channel >= setup->settings.channels)
+        return ResultError("channel " + channel_text + " is not one of the " +
+                               std::to_string(setup->settings.channels) + " channels of " + in,
+                           result::kChannelNumber);
+    const int w = one_channel ? WriteChannelCsv(out, setup->settings, setup->output, channel)
+                              : WriteAllChannelsCsv(out, setup->settings, setup->output);
+    if (w != result::kOk)
+        return ResultError("cannot write " + out, w);
+    return 0;
+}
+
+int RunConvert(const std::vector<std::string>& given)
+{
+    std::string error;
+    if (!RejectUnknownOptions(given, error))
+        return UsageError(error);
+    const std::vector<std::string> operands = Operands(given);
+    if (operands.size() != 2)
+        return UsageError("expected convert IN.ini OUT.ini");
+    Data settings;
+    int16_t mode = 0;
+    if (const int r = ReadSettingsFile(operands[0], settings, mode); r != result::kOk)
+        return ResultError("cannot read " + operands[0], r);
+    if (const int w = WriteSettingsFile(operands[1], settings, mode); w != result::kOk)
+        return ResultError("cannot write " + operands[1], w);
+    return 0;
+}
+
+const std::string kInfoHelp =
+    std::string("Loads a set-up as the desktop program does (the settings file, the arbitrary\n"
+                "data of its channels, the timing and the output buffer) and prints one\n"
+                "JSON object: frequency_hz, data_num, sampling_clock (microseconds),\n"
+                "period_count, wave_count, channels, mode, solve_ok, build_ok.\n"
+                "A set-up that does not fit is still reported, with solve_ok or build_ok\n"
+                "false. Relative data paths are looked for beside the settings file first.\n\n") +
+    kDeviceCapsHelp;
+
+const std::string kCsvHelp =
+    std::string("Loads a set-up as 'info' does and writes the data CSV of all channels, or\n"
+                "of channel N (counted from 0) with --channel N. When the timing or the\n"
+                "build fails nothing is written and the exit code is 1 (result 20009).\n"
+                "An existing OUT.csv is replaced only once the new file is complete.\n\n"
+                "  --channel N         write the one-column file of channel N\n") +
+    kDeviceCapsHelp;
+
+} // namespace
+
+ORVANE_CLI_COMMAND(info_registered, "info", "info [OPTIONS] SETTINGS.ini",
+                   "print the timing of a set-up as JSON", 10, RunInfo, kInfoHelp.c_str());
+ORVANE_CLI_COMMAND(csv_registered, "csv", "csv [--channel N] [OPTIONS] SETTINGS.ini OUT.csv",
+                   "write the data CSV of a set-up", 11, RunCsv, kCsvHelp.c_str());
+ORVANE_CLI_COMMAND(convert_registered, "convert", "convert IN.ini OUT.ini",
+                   "rewrite a settings file of any version in the current format", 12, RunConvert,
+                   "Reads a settings file of any version and writes it in the current format\n"
+                   "(version 102). Paths and values are kept as read; an existing OUT.ini is\n"
+                   "replaced only once the new file is complete.\n");
+
+} // namespace orvane::cli
