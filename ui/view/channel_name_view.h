@@ -1,0 +1,37 @@
+// The legend beside the graph: one "CH:n" label per channel in the colour of
+// that channel's trace. It has no input handling.
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "ui/doc/orvane_doc.h"
+
+namespace orvane {
+
+class ChannelNameView : public QWidget, public CView {
+    Q_OBJECT
+  public:
+    explicit ChannelNameView(QWidget* parent = nullptr);
+    ~ChannelNameView() override;
+
+    void OnUpdate(CView* sender) override;
+
+    // Draws the labels onto the off-screen surface and shows it at once (the
+    // graph's RefreshGraph calls it).
+    void Redraw();
+
+    // The off-screen surface (null before the first resize).
+    const QPixmap& Surface() const { return surface_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void Draw();
+
+    QPixmap surface_;
+};
+
+} // namespace orvane

@@ -1,0 +1,186 @@
+// Geometry and label maths of the waveform graph, on screen and on the printed
+// page, kept apart from the painting so it can be checked without a display.
+// Coordinates are integer pixels (on the page: logical units of one screen
+// pixel), origin top left; text positions are the top left of the text cell.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+inline constexpr int kGraphDivisions = 10;  // horizontal grid divisions
+inline constexpr int kMaxPlotPoints = 1000; // rows sampled for one plot
+inline constexpr int kMinPlotPoints = 10;
+inline constexpr int kStepOutlineMaxPoints = 200; // up to here traces are drawn as steps
+
+// Colours as 0x00BBGGRR.
+inline constexpr uint32_t kGraphBackground = 0x000000;
+inline constexpr uint32_t kGraphFrame = 0xFFFFFF;
+inline constexpr uint32_t kGridMinor = 0x808080;
+inline constexpr uint32_t kGridMajor = 0xA9A9A9;
+inline constexpr uint32_t kGraphLabel = 0xFFFFFF;
+
+struct GPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const GPoint&) const = default;
+};
+
+struct GRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool operator==(const GRect&) const = default;
+};
+
+struct GLine {
+    GPoint from;
+    GPoint to;
+    bool major = false;
+    bool operator==(const GLine&) const = default;
+};
+
+struct GLabel {
+    std::string text;
+    GPoint at;
+};
+
+// Vertical axis from the range code of channel 0. An unknown code gives limits
+// of 0 and `known` false (the caller warns).
+struct AxisLimits {
+    float y_max = 10.0f;
+    float y_min = -10.0f;
+    int unit_text = 42026; // "V" below code 100, else 42027 "mA"
+    bool known = true;
+};
+AxisLimits AxisForRange(int range_code);
+
+// What the graph shows of one output buffer.
+struct GraphFeed {
+    int32_t rows = 0;     // rows the plot reads, R = data_num x wave_count
+    int points = 1000;    // rows clamped to 10..1000: step or straight outline
+    int plot_points = 1;  // N = min(R, 1000): the x step divides by it
+    float periods = 1.0f; // signal periods across the plot
+};
+// `samples` and `channels` bound the rows to what the buffer really holds, so
+// a wave count that a refused build left behind never reads past its end.
+GraphFeed FeedForBuffer(int32_t data_num, float wave_count, int32_t period_count, int channels,
+                        size_t samples);
+
+// Row indices plotted: 1000 sampled rows when R >= 1000, else every row, and
+// row 0 once more to close the period at the right edge.
+std::vector<int32_t> PlotRowIndices(int32_t rows);
+
+// The screen's row-zeroing rule: a row whose first value is larger in
+// magnitude than resolution squared is plotted as zeros.
+bool RowZeroed(float first_value, int resolution);
+
+// y of a value inside a plot of `height`, clamped to 0..height; all traces sit
+// on the top edge when the limits coincide.
+int TraceY(float value, float y_max, float y_min, int height);
+
+// Screen: plot frame (two polylines of three points), plot area, labels, grid.
+struct ScreenGeometry {
+    GRect plot;             // 55..W-20 x 20..H-50
+    GPoint frame_top[3];    // (W-19,19) (54,19) (54,H-49)
+    GPoint frame_bottom[3]; // (54,H-49) (W-19,H-49) (W-19,19)
+};
+ScreenGeometry ScreenLayout(int width, int height);
+
+// Labels of the screen graph; `unit` is the unit text ("V" or "mA").
+std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, const std::string& unit,
+                                 int32_t period_count, float wave_count, float frequency_hz);
+
+// Grid inside `plot`: 9 horizontal lines (the fifth major) and vertical lines
+// every half period (whole periods major). Lines denser than the pixels are
+// merged to one per pixel column, major when any merged line is.
+std::vector<GLine> GridLines(const GRect& plot, float periods);
+
+// The trace plotter. Points are relative to the plot's top left; the sink gets
+// one continuous polyline per channel between restarts.
+class TraceSink {
+  public:
+    virtual ~TraceSink() = default;
+    // The plot restarts at its left edge (screen: the background is redrawn).
+    virtual void Restart() = 0;
+    virtual void Trace(int channel, const std::vector<GPoint>& points) = 0;
+};
+
+struct TraceInput {
+    const float* samples = nullptr;
+    int channels = 0;
+    int32_t rows = 0;
+    float y_max = 10.0f;
+    float y_min = -10.0f;
+    int points = 1000;      // step outlines up to 200
+    bool zero_rule = false; // screen paint only
+    int resolution = 16;
+};
+
+struct TraceTarget {
+    int width = 0;
+    int height = 0;
+    float x_step = 1.0f;
+    float x_start = 0.0f; // beyond `width`, so that the first row restarts
+    bool page = false;    // printed page: the first row after a restart only sets the y
+};
+// Screen: x step (W-75)/N, start beyond the plot. Page: plot width / points,
+// start at the right edge.
+TraceTarget ScreenTraceTarget(const GRect& plot, const GraphFeed& feed);
+TraceTarget PageTraceTarget(const GRect& plot, const GraphFeed& feed);
+
+void PlotTraces(const TraceInput& input, const TraceTarget& target, TraceSink& sink);
+
+// The printed page, in logical units; `page` is the area inside the margins.
+struct PageInfoRow {
+    bool heading = false; // large font across the page
+    std::string label;    // column 1 (headings: the whole row)
+    std::string value;    // column 2
+    int y = 0;            // top of the row
+};
+struct PageInput {
+    GRect page;
+    int big_h = 20;   // height of a blank in the large font
+    int small_h = 10; // and in the small font
+    int channels = 1;
+    float y_max = 10.0f;
+    float y_min = -10.0f;
+    float periods = 1.0f;
+    float frequency_hz = 1.0f;
+    std::string header; // the time stamp line
+    std::string file_name;
+    std::string device;                            // "%s %s" of devname_name and devname
+    std::vector<std::pair<int, int>> channel_rows; // channel field, waveform
+};
+struct PageGeometry {
+    GRect header; // right-aligned text
+    std::string header_text;
+    GRect box;
+    GRect plot;
+    std::vector<GLabel> y_labels; // right-aligned to their x, vertically centred on y
+    std::vector<GLabel> x_labels; // centred on x, top at y
+    std::vector<PageInfoRow> info;
+    int column_width = 0; // a quarter of the page width
+    GRect footer;         // centred text
+    std::string footer_text;
+};
+PageGeometry PageLayout(const PageInput& input);
+
+// "%04d/%02d/%02d %02d:%02d:%02d Print Out"
+std::string PrintHeader(int year, int month, int day, int hour, int minute, int second);
+
+// Margin of 20 mm on one side, in logical units: `units` across `millimetres`.
+int MarginUnits(int units, double millimetres);
+
+// The channel-name view: "CH:%d " labels at (2, a x (k + 1)), a = H / (channels + 1),
+// shown only when channel 0's table starts within -50..50.
+std::vector<GLabel> ChannelNameLabels(int height, int channels, float first_table_value);
+
+} // namespace orvane

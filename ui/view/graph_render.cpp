@@ -1,0 +1,317 @@
+#include "ui/view/graph_render.h"
+
+#include <algorithm>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPolygon>
+#include <QPrinter>
+#include <QScreen>
+
+#include "model/settings.h"
+#include "model/texts.h"
+
+namespace orvane {
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+Qt::PenStyle PenStyleOf(int16_t style)
+{
+    switch (style) {
+    case 1:
+        return Qt::DashLine;
+    case 2:
+        return Qt::DotLine;
+    case 3:
+        return Qt::DashDotLine;
+    case 4:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+QPen ChannelPen(int channel)
+{
+    const PenEntry& e = Write_Data::pen(channel);
+    QPen pen(ColorOf(e.color), std::max<int16_t>(e.width, 1), PenStyleOf(e.style));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+void DrawGrid(QPainter& painter, const GRect& plot, float periods)
+{
+    const QPen minor(ColorOf(kGridMinor), 1, Qt::DotLine);
+    const QPen major(ColorOf(kGridMajor), 2, Qt::SolidLine);
+    for (const GLine& l : GridLines(plot, periods)) {
+        painter.setPen(l.major ? major : minor);
+        painter.drawLine(l.from.x, l.from.y, l.to.x, l.to.y);
+    }
+}
+
+// Text whose cell has its top left at `at`, as the labels are laid out.
+void DrawTextAt(QPainter& painter, const GPoint& at, const QString& text)
+{
+    painter.drawText(QPoint(at.x, at.y + painter.fontMetrics().ascent()), text);
+}
+
+// Draws the traces as polylines offset by the plot's top left.
+class PainterSink : public TraceSink {
+  public:
+    PainterSink(QPainter& painter, GPoint origin, std::function<void()> restart)
+        : painter_(painter), origin_(origin), restart_(std::move(restart))
+    {
+    }
+    void Restart() override
+    {
+        if (restart_)
+            restart_();
+    }
+    void Trace(int channel, const std::vector<GPoint>& points) override
+    {
+        polygon_.resize(static_cast<int>(points.size()));
+        for (size_t i = 0; i < points.size(); ++i)
+            polygon_[static_cast<int>(i)] = QPoint(origin_.x + points[i].x, origin_.y + points[i].y);
+        painter_.setPen(ChannelPen(channel));
+        painter_.drawPolyline(polygon_);
+    }
+
+  private:
+    QPainter& painter_;
+    GPoint origin_;
+    std::function<void()> restart_;
+    QPolygon polygon_;
+};
+
+TraceInput TracesOf(const DocumentRecords& doc, const GraphFeed& feed, const AxisLimits& axis)
+{
+    TraceInput in;
+    in.samples = doc.output.samples.data();
+    in.channels = doc.settings.channels;
+    in.rows = feed.rows;
+    in.y_max = axis.y_max;
+    in.y_min = axis.y_min;
+    in.points = feed.points;
+    in.resolution = doc.settings.resolution;
+    return in;
+}
+
+// The rows the buffer holds now (a paint reads the current buffer).
+GraphFeed CurrentFeed(const DocumentRecords& doc, const GraphFeed& configured)
+{
+    GraphFeed now = FeedForBuffer(doc.settings.data_num, doc.output.wave_count, doc.output.period_count,
+                                  doc.settings.channels, doc.output.samples.size());
+    now.points = configured.points;
+    now.periods = configured.periods;
+    return now;
+}
+
+} // namespace
+
+QColor ColorOf(uint32_t bbggrr)
+{
+    return QColor(static_cast<int>(bbggrr & 0xFF), static_cast<int>((bbggrr >> 8) & 0xFF),
+                  static_cast<int>((bbggrr >> 16) & 0xFF));
+}
+
+bool GraphRenderer::Configure(const DocumentRecords& doc)
+{
+    const Data& s = doc.settings;
+    axis_ = AxisForRange(s.channel_list.empty() ? -1 : s.channel_list.front().range);
+    if (s.channel_list.empty())
+        axis_.unit_text = 42026;
+    feed_ = FeedForBuffer(s.data_num, doc.output.wave_count, doc.output.period_count, s.channels,
+                          doc.output.samples.size());
+    return axis_.known;
+}
+
+QString GraphRenderer::UnitText() const
+{
+    return Q(LoadText(axis_.unit_text));
+}
+
+void GraphRenderer::PaintScreen(QPainter& painter, QSize size, const DocumentRecords& doc,
+                                bool zero_rule) const
+{
+    const int w = size.width();
+    const int h = size.height();
+    const ScreenGeometry g = ScreenLayout(w, h);
+    const GraphFeed feed = CurrentFeed(doc, feed_);
+    const std::vector<GLabel> labels =
+        ScreenLabels(w, h, axis_, UnitText().toStdString(), doc.output.period_count, doc.output.wave_count,
+                     doc.settings.frequency_hz);
+
+    auto background = [&] {
+        painter.fillRect(0, 0, w, h, ColorOf(kGraphBackground));
+        QPen frame(ColorOf(kGraphFrame), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        painter.setPen(frame);
+        painter.drawPolyline(
+            QPolygon({QPoint(g.frame_top[0].x, g.frame_top[0].y), QPoint(g.frame_top[1].x, g.frame_top[1].y),
+                      QPoint(g.frame_top[2].x, g.frame_top[2].y)}));
+        painter.drawPolyline(QPolygon({QPoint(g.frame_bottom[0].x, g.frame_bottom[0].y),
+                                       QPoint(g.frame_bottom[1].x, g.frame_bottom[1].y),
+                                       QPoint(g.frame_bottom[2].x, g.frame_bottom[2].y)}));
+        painter.setPen(ColorOf(kGraphLabel));
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(ColorOf(kGraphBackground));
+        for (const GLabel& l : labels)
+            DrawTextAt(painter, l.at, Q(l.text));
+        painter.setBackgroundMode(Qt::TransparentMode);
+        DrawGrid(painter, g.plot, feed.periods);
+    };
+
+    background();
+    TraceInput in = TracesOf(doc, feed, axis_);
+    in.zero_rule = zero_rule;
+    PainterSink sink(painter, {g.plot.left, g.plot.top}, background);
+    PlotTraces(in, ScreenTraceTarget(g.plot, feed), sink);
+}
+
+PageGeometry GraphRenderer::PageFor(const PageDevice& device, const DocumentRecords& doc,
+                                    const QString& title, const QDateTime& now, int big_h, int small_h) const
+{
+    const double to_units = device.screen_dpi / device.device_dpi;
+    const int width = static_cast<int>(device.page_px.width() * to_units);
+    const int height = static_cast<int>(device.page_px.height() * to_units);
+    const int margin_x = MarginUnits(width, device.paper_mm.width());
+    const int margin_y = MarginUnits(height, device.paper_mm.height());
+
+    const Data& s = doc.settings;
+    PageInput in;
+    in.page = {margin_x, margin_y, width - margin_x, height - margin_y};
+    in.big_h = big_h;
+    in.small_h = small_h;
+    in.channels = s.channels;
+    in.y_max = axis_.y_max;
+    in.y_min = axis_.y_min;
+    in.periods = feed_.periods;
+    in.frequency_hz = s.frequency_hz;
+    const QDate d = now.date();
+    const QTime t = now.time();
+    in.header = PrintHeader(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+    in.file_name = title.toStdString();
+    in.device = s.devname_name + " " + s.devname;
+    const int rows = std::clamp<int>(s.channels, 0, static_cast<int>(s.channel_list.size()));
+    for (int k = 0; k < rows; ++k)
+        in.channel_rows.emplace_back(s.channel_list[static_cast<size_t>(k)].channel,
+                                     s.channel_list[static_cast<size_t>(k)].waveform);
+    return PageLayout(in);
+}
+
+void GraphRenderer::PaintPage(QPainter& painter, const PageDevice& device, const DocumentRecords& doc,
+                              const QString& title, const QDateTime& now) const
+{
+    painter.save();
+    // Logical units of one screen pixel, so the page looks as large on paper
+    // as the graph on the screen.
+    const double scale = device.device_dpi / device.screen_dpi;
+    painter.scale(scale, scale);
+
+    QFont big;
+    big.setPixelSize(20);
+    big.setWeight(QFont::Normal);
+    QFont small;
+    small.setPixelSize(10);
+    small.setWeight(QFont::Normal);
+    painter.setFont(big);
+    const int big_h = painter.fontMetrics().height();
+    painter.setFont(small);
+    const int small_h = painter.fontMetrics().height();
+
+    const PageGeometry g = PageFor(device, doc, title, now, big_h, small_h);
+    auto rect = [](const GRect& r) { return QRect(r.left, r.top, r.width(), r.height()); };
+
+    painter.setFont(big);
+    painter.setPen(Qt::black);
+    painter.drawText(rect(g.header), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, Q(g.header_text));
+
+    const QPen frame(Qt::black, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    painter.setPen(frame);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect(g.box));
+    painter.drawRect(rect(g.plot));
+
+    painter.setFont(small);
+    for (const GLabel& l : g.y_labels)
+        painter.drawText(QRect(g.box.left - 60, l.at.y - small_h / 2, 60 + l.at.x - g.box.left, small_h),
+                         Qt::AlignRight | Qt::AlignVCenter, Q(l.text));
+    for (const GLabel& l : g.x_labels)
+        DrawTextAt(painter, l.at, Q(l.text));
+
+    DrawGrid(painter, g.plot, feed_.periods);
+
+    const GraphFeed feed = CurrentFeed(doc, feed_);
+    PainterSink sink(painter, {g.plot.left, g.plot.top}, nullptr);
+    PlotTraces(TracesOf(doc, feed, axis_), PageTraceTarget(g.plot, feed), sink);
+
+    painter.setPen(Qt::black);
+    for (const PageInfoRow& row : g.info) {
+        if (row.heading) {
+            painter.setFont(big);
+            painter.drawText(QRect(g.box.left, row.y, g.box.width(), big_h), Qt::AlignLeft | Qt::AlignTop,
+                             Q(row.label));
+        } else {
+            painter.setFont(small);
+            painter.drawText(QRect(g.box.left, row.y, g.column_width, small_h), Qt::AlignLeft | Qt::AlignTop,
+                             Q(row.label));
+            painter.drawText(QRect(g.box.left + g.column_width, row.y, g.column_width * 3, small_h),
+                             Qt::AlignLeft | Qt::AlignTop, Q(row.value));
+        }
+    }
+    painter.setFont(small);
+    painter.drawText(rect(g.footer), Qt::AlignHCenter | Qt::AlignBottom, Q(g.footer_text));
+    painter.restore();
+}
+
+void PaintChannelNames(QPainter& painter, QSize size, const DocumentRecords& doc)
+{
+    painter.fillRect(0, 0, size.width(), size.height(), ColorOf(kGraphBackground));
+    const Data& s = doc.settings;
+    if (s.channel_list.empty())
+        return;
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(ColorOf(kGraphBackground));
+    const std::vector<GLabel> labels =
+        ChannelNameLabels(size.height(), s.channels, s.channel_list.front().table[0]);
+    for (size_t k = 0; k < labels.size(); ++k) {
+        painter.setPen(ColorOf(Write_Data::pen(static_cast<int>(k)).color));
+        DrawTextAt(painter, labels[k].at, Q(labels[k].text));
+    }
+    painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+GraphRenderer::PageDevice PageDeviceFor(const QPrinter& printer)
+{
+    GraphRenderer::PageDevice d;
+    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
+    d.page_px = paper.size();
+    d.device_dpi = printer.resolution() > 0 ? printer.resolution() : 1200;
+    d.paper_mm = printer.paperRect(QPrinter::Millimeter).size();
+    d.screen_dpi = ScreenDpi();
+    return d;
+}
+
+double ScreenDpi()
+{
+    if (qGuiApp)
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            if (screen->logicalDotsPerInchX() > 0)
+                return screen->logicalDotsPerInchX();
+    return 96.0;
+}
+
+QPrinter& SharedPrinter()
+{
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+} // namespace orvane

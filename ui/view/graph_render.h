@@ -1,0 +1,68 @@
+// Painting of the graph, the printed page and the channel names with QPainter,
+// shared by the views, the printing paths and the command-line renderers.
+#pragma once
+
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+
+#include "model/document.h"
+#include "ui/view/graph_geometry.h"
+
+class QPainter;
+class QPrinter;
+
+namespace orvane {
+
+// The graph state of one view: limits, unit and the buffer shape, taken from
+// the document by Configure and kept between paints.
+class GraphRenderer {
+  public:
+    // Takes the limits from channel 0's range and the shape of the buffer.
+    // False when the range is unknown (the limits are then both 0).
+    bool Configure(const DocumentRecords& doc);
+
+    // Paints the whole graph into a surface of `size`. `zero_rule` is the
+    // screen paint's row-zeroing rule (not used by the graph feed).
+    void PaintScreen(QPainter& painter, QSize size, const DocumentRecords& doc, bool zero_rule) const;
+
+    // Paints the one-page printout. `page_px` is the paper in device pixels at
+    // `device_dpi`, `paper_mm` its size in millimetres; logical units are
+    // screen pixels at `screen_dpi`.
+    struct PageDevice {
+        QSize page_px;
+        double device_dpi = 1200.0;
+        QSizeF paper_mm{210.0, 297.0};
+        double screen_dpi = 96.0;
+    };
+    void PaintPage(QPainter& painter, const PageDevice& device, const DocumentRecords& doc,
+                   const QString& title, const QDateTime& now) const;
+    // The page geometry PaintPage uses, in logical units.
+    PageGeometry PageFor(const PageDevice& device, const DocumentRecords& doc, const QString& title,
+                         const QDateTime& now, int big_h, int small_h) const;
+
+    const AxisLimits& Axis() const { return axis_; }
+    const GraphFeed& Feed() const { return feed_; }
+    QString UnitText() const;
+
+  private:
+    AxisLimits axis_;
+    GraphFeed feed_;
+};
+
+// Paints the channel names into a surface of `size`.
+void PaintChannelNames(QPainter& painter, QSize size, const DocumentRecords& doc);
+
+// The page of `printer` as PaintPage sees it.
+GraphRenderer::PageDevice PageDeviceFor(const QPrinter& printer);
+// Pixels per inch of the screen (96 when there is none).
+double ScreenDpi();
+
+// The printer settings shared by every print job of the program (the printer
+// set-up command edits the same object).
+QPrinter& SharedPrinter();
+
+// A channel or pen colour (0x00BBGGRR) as a Qt colour.
+QColor ColorOf(uint32_t bbggrr);
+
+} // namespace orvane

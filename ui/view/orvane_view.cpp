@@ -1,0 +1,134 @@
+#include "ui/view/orvane_view.h"
+
+#include <QContextMenuEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QResizeEvent>
+
+#include "ui/doc/ui_hooks.h"
+#include "ui/doc/ui_text.h"
+#include "ui/view/channel_name_view.h"
+
+namespace orvane {
+
+namespace {
+constexpr int kRangeWarning = 52003;
+}
+
+COrvaneView::COrvaneView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setObjectName("COrvaneView");
+}
+
+COrvaneView::~COrvaneView() = default;
+
+void COrvaneView::RefreshGraph()
+{
+    COrvaneDoc* doc = Document();
+    if (!doc)
+        return;
+    if (!renderer_.Configure(*doc))
+        ShowMessageBox(this, Text(kRangeWarning), AppTitle(), BoxIcon::kWarning);
+    if (names_)
+        names_->Redraw();
+    if (surface_.isNull())
+        return;
+    {
+        QPainter painter(&surface_);
+        renderer_.PaintScreen(painter, surface_.size(), *doc, false);
+    }
+    fresh_ = true;
+    update();
+}
+
+void COrvaneView::OnInitialUpdate()
+{
+    update();
+}
+
+void COrvaneView::OnUpdate(CView*)
+{
+    COrvaneDoc* doc = Document();
+    if (!doc)
+        return;
+    if (doc->mode != doc->mode_shown) {
+        if ((doc->mode == 0 || doc->mode == 1) && switch_mode_)
+            switch_mode_(doc->mode);
+        doc->mode_shown = doc->mode;
+        return;
+    }
+    fresh_ = false;
+    update();
+}
+
+void COrvaneView::resizeEvent(QResizeEvent* event)
+{
+    const QSize size = event->size();
+    surface_ = size.isEmpty() ? QPixmap() : QPixmap(size);
+    if (!surface_.isNull())
+        surface_.fill(Qt::black);
+    fresh_ = false;
+}
+
+void COrvaneView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    COrvaneDoc* doc = Document();
+    if (!doc || surface_.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    if (!fresh_) {
+        QPainter surface(&surface_);
+        renderer_.PaintScreen(surface, surface_.size(), *doc, true);
+    }
+    fresh_ = false;
+    painter.drawPixmap(0, 0, surface_);
+}
+
+void COrvaneView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The graph has no context menu of its own.
+    event->accept();
+}
+
+void COrvaneView::PrintTo(QPrinter& printer)
+{
+    COrvaneDoc* doc = Document();
+    if (!doc)
+        return;
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    renderer_.PaintPage(painter, PageDeviceFor(printer), *doc, doc->Title(), QDateTime::currentDateTime());
+    painter.end();
+}
+
+void COrvaneView::FilePrint()
+{
+    QPrinter& printer = SharedPrinter();
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, 1);
+    if (RunModal(dialog) != QDialog::Accepted)
+        return;
+    PrintTo(printer);
+}
+
+void COrvaneView::FilePrintDirect()
+{
+    PrintTo(SharedPrinter());
+}
+
+void COrvaneView::FilePrintPreview()
+{
+    QPrintPreviewDialog dialog(&SharedPrinter(), this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { PrintTo(*printer); });
+    RunModal(dialog);
+}
+
+} // namespace orvane
