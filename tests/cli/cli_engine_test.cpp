@@ -1,0 +1,395 @@
+// orvane-cli info, csv and convert, run as a script runs them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/data_csv.h"
+#include "files/settings_file.h"
+#include "model/settings.h"
+#include "synthesis/synthesis.h"
+
+namespace fs = std::filesystem;
+
+namespace orvane {
+namespace {
+
+const std::string kExamples = ORVANE_EXAMPLES;
+
+struct Outcome {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The flat JSON object of info: key to the text of its value.
+std::map<std::string, std::string> ParseJson(const std::string& text)
+{
+    std::map<std::string, std::string> fields;
+    size_t p = text.find('{');
+    if (p == std::string::npos || text.find('}') == std::string::npos)
+        return fields;
+    while ((p = text.find('"', p)) != std::string::npos) {
+        const size_t end = text.find('"', p + 1);
+        const size_t colon = text.find(':', end);
+        size_t stop = text.find_first_of(",}", colon);
+        std::string value = text.substr(colon + 1, stop - colon - 1);
+        value.erase(0, value.find_first_not_of(' '));
+        fields[text.substr(p + 1, end - p - 1)] = value;
+        p = stop;
+    }
+    return fields;
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("orvane-cli-engine-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs orvane-cli with `args` in `cwd` (the test's folder by default).
+    Outcome Run(const std::vector<std::string>& args, const fs::path& cwd = {})
+    {
+        const std::string out_path = (dir_ / "stdout.txt").string();
+        const std::string err_path = (dir_ / "stderr.txt").string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            if (::chdir((cwd.empty() ? dir_ : cwd).c_str()) != 0)
+                ::_exit(126);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(ORVANE_CLI));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(ORVANE_CLI, argv.data());
+            ::_exit(127);
+        }
+        Outcome o;
+        int status = 0;
+        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            o.exit_code = WEXITSTATUS(status);
+        o.out = Slurp(out_path);
+        o.err = Slurp(err_path);
+        return o;
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Put(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return Path(name);
+    }
+    std::string Setup(const Data& s, const std::string& name = "setup.ini")
+    {
+        EXPECT_EQ(WriteSettingsFile(Path(name), s, 1), 0);
+        return Path(name);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Cli, InfoReportsEveryExample)
+{
+    const struct {
+        const char* file;
+        const char* frequency_hz;
+        const char* data_num;
+        const char* sampling_clock;
+        const char* period_count;
+        const char* wave_count;
+        const char* channels;
+        const char* mode;
+    } cases[] = {
+        {"sine.ini", "100", "100", "100", "1", "1", "1", "0"},
+        {"constant.ini", "1", "1000", "1000", "1", "1", "1", "0"},
+        {"triangle.ini", "50", "250", "80", "1", "1", "1", "0"},
+        {"ramp.ini", "20", "1000", "50", "1", "1", "1", "0"},
+        {"square.ini", "1000", "10", "100", "1", "1", "1", "0"},
+        {"noise.ini", "10", "1000", "100", "1", "1", "1", "0"},
+        {"arbitrary.ini", "5", "1000", "200", "1", "1", "1", "0"},
+        // sweeps of 2, 3 and 2 periods make a block of 6; the clock covers them
+        {"multichannel.ini", "10", "1000", "600", "6", "3", "4", "1"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Run({"info", kExamples + "/" + c.file});
+        ASSERT_EQ(o.exit_code, 0) << c.file << ": " << o.err;
+        EXPECT_EQ(o.err, "") << c.file;
+        const auto json = ParseJson(o.out);
+        EXPECT_EQ(json.size(), 9u) << o.out;
+        EXPECT_EQ(json.at("frequency_hz"), c.frequency_hz) << c.file;
+        EXPECT_EQ(json.at("data_num"), c.data_num) << c.file;
+        EXPECT_EQ(json.at("sampling_clock"), c.sampling_clock) << c.file;
+        EXPECT_EQ(json.at("period_count"), c.period_count) << c.file;
+        EXPECT_EQ(json.at("wave_count"), c.wave_count) << c.file;
+        EXPECT_EQ(json.at("channels"), c.channels) << c.file;
+        EXPECT_EQ(json.at("mode"), c.mode) << c.file;
+        EXPECT_EQ(json.at("solve_ok"), "true") << c.file;
+        EXPECT_EQ(json.at("build_ok"), "true") << c.file;
+    }
+}
+
+// The files the desktop program would write after loading the same set-up.
+std::string ExpectedCsv(const std::string& ini, const std::string& out, int channel)
+{
+    auto s = std::make_unique<Data>();
+    int16_t mode = 0;
+    EXPECT_EQ(ReadSettingsFile(ini, *s, mode), 0);
+    for (size_t k = 0; k < s->channel_list.size(); ++k) {
+        ChannelSetting& c = s->channel_list[k];
+        if (c.waveform == kArbitrary) {
+            EXPECT_TRUE(
+                LoadArbitraryData(ResolveDataPath(ini, std::string(c.path())), c.table, static_cast<int>(k)));
+        }
+    }
+    auto g = std::make_unique<GData>();
+    EXPECT_TRUE(SolveTiming(*s, 1).ok);
+    EXPECT_TRUE(BuildOutput(*s, *g));
+    EXPECT_TRUE(SolveTiming(*s, g->period_count).ok);
+    EXPECT_EQ(channel < 0 ? WriteAllChannelsCsv(out, *s, *g) : WriteChannelCsv(out, *s, *g, channel), 0);
+    return Slurp(out);
+}
+
+TEST_F(Cli, CsvWritesWhatTheEngineBuilds)
+{
+    const struct {
+        const char* file;
+        int channel; // -1: all channels
+    } cases[] = {{"multichannel.ini", -1}, {"multichannel.ini", 1}, {"multichannel.ini", 3},
+                 {"sine.ini", -1},         {"square.ini", 0},       {"arbitrary.ini", -1}};
+    for (const auto& c : cases) {
+        const std::string ini = kExamples + "/" + c.file;
+        std::vector<std::string> args = {"csv"};
+        if (c.channel >= 0)
+            args.insert(args.end(), {"--channel", std::to_string(c.channel)});
+        args.insert(args.end(), {ini, Path("got.csv")});
+        const Outcome o = Run(args);
+        ASSERT_EQ(o.exit_code, 0) << c.file << ": " << o.err;
+        EXPECT_EQ(o.out, "");
+        const std::string want = ExpectedCsv(ini, Path("want.csv"), c.channel);
+        EXPECT_EQ(Slurp(Path("got.csv")), want) << c.file << " " << c.channel;
+    }
+    // multichannel: a burst of 3 blocks of 1000 rows, four values a row.
+    ASSERT_EQ(Run({"csv", kExamples + "/multichannel.ini", Path("m.csv")}).exit_code, 0);
+    const std::string m = Slurp(Path("m.csv"));
+    const std::string head = "Generator Waveform\r\nVersion,Channels,Number\r\n144,4,3000\r\nData\r\n";
+    EXPECT_EQ(m.substr(0, head.size()), head);
+    std::istringstream lines(m);
+    std::string line;
+    int rows = -4;
+    while (std::getline(lines, line)) {
+        ++rows;
+        if (rows > 0) {
+            ASSERT_EQ(std::count(line.begin(), line.end(), ','), 4) << line;
+        }
+    }
+    EXPECT_EQ(rows, 3000);
+}
+
+TEST_F(Cli, CsvOfNoiseStaysInsideItsAmplitude)
+{
+    // The noise sequence is shared by the process, so the bytes depend on what
+    // ran before; the values must still lie within ±1 V.
+    ASSERT_EQ(Run({"csv", kExamples + "/noise.ini", Path("n.csv")}).exit_code, 0);
+    std::istringstream lines(Slurp(Path("n.csv")));
+    std::string line;
+    int rows = -4;
+    bool varies = false;
+    std::string first;
+    while (std::getline(lines, line)) {
+        if (++rows <= 0)
+            continue;
+        const double v = std::strtod(line.c_str(), nullptr);
+        EXPECT_LE(std::fabs(v), 1.0) << line;
+        if (rows == 1)
+            first = line;
+        varies = varies || line != first;
+    }
+    EXPECT_EQ(rows, 1000);
+    EXPECT_TRUE(varies);
+}
+
+TEST_F(Cli, ArbitraryDataIsFoundBesideTheSettingsFile)
+{
+    // Run from a folder without the CSV: the copy beside the settings file is used.
+    fs::create_directories(dir_ / "set");
+    fs::copy_file(kExamples + "/arbitrary.ini", dir_ / "set/a.ini");
+    fs::copy_file(kExamples + "/arbitrary.csv", dir_ / "set/arbitrary.csv");
+    const Outcome o = Run({"csv", "set/a.ini", "got.csv"});
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(Slurp(Path("got.csv")), ExpectedCsv(kExamples + "/arbitrary.ini", Path("want.csv"), -1));
+
+    // Without it the channel is zero and a warning says so; the output is still written.
+    fs::remove(dir_ / "set/arbitrary.csv");
+    const Outcome missing = Run({"csv", "set/a.ini", "zero.csv"});
+    ASSERT_EQ(missing.exit_code, 0) << missing.err;
+    EXPECT_NE(missing.err.find("warning: channel 0"), std::string::npos) << missing.err;
+    EXPECT_NE(Slurp(Path("zero.csv")).find("\r\nData\r\n0.000,\r\n0.000,\r\n"), std::string::npos);
+}
+
+TEST_F(Cli, CapabilityOptionsDecideWhetherTheSetUpFits)
+{
+    const std::string ini = kExamples + "/multichannel.ini"; // 12000 samples, clock 600 us
+    const struct {
+        std::vector<std::string> options;
+        const char* solve_ok;
+        const char* sampling_clock;
+    } cases[] = {
+        // the first solve, for one period, already needs the clock of 100 us
+        {{"--min-clock", "100"}, "true", "600"},
+        {{"--min-clock=101"}, "false", "600"},
+        {{"--min-clock=601"}, "false", "1000"},
+        {{"--max-samples", "12000"}, "true", "600"},
+        {{"--max-samples", "11999"}, "false", "1000"},
+        {{"--resolution", "12", "--max-samples=262144", "--min-clock", "0.5"}, "true", "600"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"info"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(ini);
+        const Outcome o = Run(args);
+        ASSERT_EQ(o.exit_code, 0) << c.options[0] << ": " << o.err;
+        const auto json = ParseJson(o.out);
+        EXPECT_EQ(json.at("solve_ok"), c.solve_ok) << c.options[0];
+        EXPECT_EQ(json.at("sampling_clock"), c.sampling_clock) << c.options[0];
+        EXPECT_EQ(json.at("build_ok"), "true") << c.options[0];
+
+        // csv refuses what does not fit and leaves no file.
+        args[0] = "csv";
+        args.push_back(Path("out.csv"));
+        const Outcome csv = Run(args);
+        if (std::string(c.solve_ok) == "true") {
+            EXPECT_EQ(csv.exit_code, 0) << csv.err;
+        } else {
+            EXPECT_EQ(csv.exit_code, 1);
+            EXPECT_NE(csv.err.find("20009 Created data is outside the settable range"), std::string::npos)
+                << csv.err;
+            EXPECT_FALSE(fs::exists(Path("out.csv")));
+        }
+        fs::remove(Path("out.csv"));
+    }
+}
+
+TEST_F(Cli, FailuresGiveTheCodeAndItsText)
+{
+    Data burst; // an auto burst of 300 blocks of 1000 samples cannot be built
+    burst.oscillation_type = kAutoBurst;
+    burst.oscillation_wave_num = 150;
+    burst.oscillation_stop_wave_num = 150;
+    const std::string big = Setup(burst, "big.ini");
+    const std::string foreign = Put("foreign.ini", "[Base]\r\nmode,0\r\n");
+    const std::string ok = kExamples + "/sine.ini";
+    const struct {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string message;
+    } cases[] = {
+        {{"info", "missing.ini"}, 1, "cannot read missing.ini: 10002 The setting file path is invalid"},
+        {{"info", foreign}, 1, ": 10003 The setting file type is invalid"},
+        {{"csv", "missing.ini", "x.csv"}, 1, ": 10002 "},
+        {{"csv", big, "x.csv"}, 1, "cannot build the output of " + big + ": 20009 "},
+        {{"csv", ok, "no/such/folder/x.csv"}, 1, "cannot write no/such/folder/x.csv: 10002 "},
+        {{"csv", "--channel", "1", ok, "x.csv"}, 1, ": 22000 Channel number is outside the settable range"},
+        {{"convert", foreign, "x.ini"}, 1, ": 10003 "},
+        {{"convert", ok, "no/such/folder/x.ini"}, 1, ": 10002 "},
+        // bad usage
+        {{"info"}, 2, "expected info"},
+        {{"info", ok, ok}, 2, "expected info"},
+        {{"csv", ok}, 2, "expected csv"},
+        {{"convert", ok}, 2, "expected convert"},
+        {{"info", "--frobnicate", ok}, 2, "unknown option '--frobnicate'"},
+        {{"convert", "--resolution", "12", ok, "x.ini"}, 2, "unknown option '--resolution'"},
+        {{"info", "--resolution", "0", ok}, 2, "--resolution must be"},
+        {{"info", "--resolution", "16bits", ok}, 2, "--resolution must be"},
+        {{"info", "--max-samples", "-5", ok}, 2, "--max-samples must be"},
+        {{"info", "--min-clock", "nan", ok}, 2, "--min-clock must be"},
+        {{"info", ok, "--min-clock"}, 2, "needs a value"},
+        {{"csv", "--channel", "-1", ok, "x.csv"}, 2, "--channel must be"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = Run(c.args);
+        EXPECT_EQ(o.exit_code, c.exit_code) << c.args[0] << " " << c.args.back() << ": " << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("orvane-cli: "), 0u) << o.err;
+        EXPECT_EQ(o.out, "") << c.args[0];
+        EXPECT_FALSE(fs::exists(Path("x.csv")) || fs::exists(Path("x.ini"))) << c.args[0];
+    }
+    // A set-up that does not fit is still described by info.
+    const Outcome o = Run({"info", big});
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(ParseJson(o.out).at("build_ok"), "false");
+    EXPECT_EQ(ParseJson(o.out).at("solve_ok"), "false");
+}
+
+TEST_F(Cli, HelpForTheProgramAndEachCommand)
+{
+    const Outcome all = Run({"--help"});
+    EXPECT_EQ(all.exit_code, 0);
+    for (const char* name : {"info", "csv", "convert"}) {
+        EXPECT_NE(all.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
+        const Outcome one = Run({name, "--help"});
+        EXPECT_EQ(one.exit_code, 0);
+        EXPECT_EQ(one.out.find(std::string("Usage: orvane-cli ") + name), 0u) << one.out;
+    }
+    EXPECT_NE(Run({"csv", "--help"}).out.find("--max-samples N"), std::string::npos);
+}
+
+TEST_F(Cli, ConvertWritesTheCurrentFormat)
+{
+    // The examples are in the current format already: converting keeps every byte.
+    for (const char* file : {"multichannel.ini", "arbitrary.ini", "sine.ini"}) {
+        ASSERT_EQ(Run({"convert", kExamples + "/" + file, Path("same.ini")}).exit_code, 0) << file;
+        EXPECT_EQ(Slurp(Path("same.ini")), Slurp(kExamples + "/" + file)) << file;
+    }
+    // A version 1.00 file: no data-count lines, the constant level in the amplitude.
+    const std::string old =
+        Put("old.ini", "Generator Waveform\nVer:1.00\n[Base]\nmode,0\ndevname,X\ndevname_name,DAC000\n"
+                       "channels,1\nfrequency_type,0\nfrequency,50\nfrequency_unit,0\n"
+                       "oscillation_type,0\noscillation_wave_num,2\noscillation_stop_time,1\n"
+                       "repeat_times,0\nclock_type,0\nstart_trigger,0\nstop_trigger,0\n[CH 0]\n"
+                       "channel,0\nrange,0\nwaveform,1\namplitude_type,0\namplitude,3.5\n"
+                       "amplitude_unit,0\noffset,0\nduty,50\nphase,0\nfreqrate,0\nsweep,0\n"
+                       "sweep_time,1\nsweep_item1,1\nsweep_item2,1\n");
+    const Outcome o = Run({"convert", old, "new.ini"});
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const std::string bytes = Slurp(Path("new.ini"));
+    EXPECT_EQ(bytes.substr(0, 31), "Generator Waveform\r\nVersion,102");
+    EXPECT_NE(bytes.find("\r\nflag_data_num,0\r\ndata_num,1000\r\n[CH 0]\r\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("\r\namplitude,3.500000\r\namplitude_unit,0\r\noffset,3.500000\r\n"),
+              std::string::npos);
+    // Converting in place replaces the file with the same content.
+    ASSERT_EQ(Run({"convert", "new.ini", "new.ini"}).exit_code, 0);
+    EXPECT_EQ(Slurp(Path("new.ini")), bytes);
+}
+
+} // namespace
+} // namespace orvane
