@@ -111,13 +111,14 @@ TEST(DeviceSession, OpenByIndexFailures)
     const struct {
         const char* entry;
         int expected;
+        bool driver_failed;  // the last driver call failed, with its text kept
     } cases[] = {
-        {"fail.DacInit = 7001", 0},
-        {"fail.DacResetDevice = 7001", 0},
-        {"fail.DacResetProcess = 7001", 1},  // only recorded
-        {"analog_output = 0", 0},
-        {"fail.DacGetAoResolution = 7001", 0},
-        {"fail.DacGetAoRange = 7001", 0},
+        {"fail.DacInit = 7001", 0, true},
+        {"fail.DacResetDevice = 7001", 0, true},
+        {"fail.DacResetProcess = 7001", 1, false},  // only recorded
+        {"analog_output = 0", 0, false},            // the resolution query succeeds with 0 bits
+        {"fail.DacGetAoResolution = 7001", 0, true},
+        {"fail.DacGetAoRange = 7001", 0, true},
     };
     for (const auto& c : cases) {
         Board board(std::string("[DAC000]\n") + c.entry + "\n");
@@ -126,7 +127,9 @@ TEST(DeviceSession, OpenByIndexFailures)
         EXPECT_EQ(dac.OpenByIndex(0, s), c.expected) << c.entry;
         if (c.expected == 0) {
             EXPECT_TRUE(s.devname_name.empty()) << c.entry;
-            EXPECT_NE(dac.last_result, 0) << c.entry;
+        }
+        if (c.driver_failed) {
+            EXPECT_EQ(dac.last_result, 7001) << c.entry;
             EXPECT_FALSE(dac.ErrorText().empty()) << c.entry;
         }
     }
