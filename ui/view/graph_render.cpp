@@ -5,10 +5,13 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPolygon>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QScreen>
 
 #include "model/settings.h"
@@ -288,15 +291,49 @@ void PaintChannelNames(QPainter& painter, QSize size, const DocumentRecords& doc
     painter.setBackgroundMode(Qt::TransparentMode);
 }
 
-GraphRenderer::PageDevice PageDeviceFor(const QPrinter& printer)
+GraphRenderer::PageDevice PageDeviceFor(const QPageLayout& layout, int dpi)
 {
     GraphRenderer::PageDevice d;
-    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
-    d.page_px = paper.size();
-    d.device_dpi = printer.resolution() > 0 ? printer.resolution() : 1200;
-    d.paper_mm = printer.paperRect(QPrinter::Millimeter).size();
+    d.device_dpi = dpi > 0 ? dpi : 1200;
+    d.page_px = layout.fullRectPixels(static_cast<int>(d.device_dpi)).size();
+    d.paper_mm = layout.fullRect(QPageLayout::Millimeter).size();
     d.screen_dpi = ScreenDpi();
     return d;
+}
+
+QImage RenderGraphImage(const DocumentRecords& doc, QSize size, bool* range_known)
+{
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    GraphRenderer renderer;
+    const bool known = renderer.Configure(doc);
+    if (range_known)
+        *range_known = known;
+    QPainter painter(&image);
+    renderer.PaintScreen(painter, size, doc, false);
+    return image;
+}
+
+bool WritePagePdf(const DocumentRecords& doc, const QString& title, const QString& path, const QDateTime& now)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(1200);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        writer.setTitle(title);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        GraphRenderer renderer;
+        renderer.Configure(doc);
+        renderer.PaintPage(painter, PageDeviceFor(writer.pageLayout(), writer.resolution()), doc, title, now);
+        painter.end();
+    }
+    return file.commit();
 }
 
 double ScreenDpi()

@@ -9,6 +9,8 @@
 #include "model/document.h"
 #include "ui/view/graph_geometry.h"
 
+class QImage;
+class QPageLayout;
 class QPainter;
 class QPrinter;
 
@@ -53,8 +55,18 @@ class GraphRenderer {
 // Paints the channel names into a surface of `size`.
 void PaintChannelNames(QPainter& painter, QSize size, const DocumentRecords& doc);
 
-// The page of `printer` as PaintPage sees it.
-GraphRenderer::PageDevice PageDeviceFor(const QPrinter& printer);
+// The page of a printer or PDF writer as PaintPage sees it: the full paper of
+// `layout` (the painter's origin at the paper's corner) at `dpi`.
+GraphRenderer::PageDevice PageDeviceFor(const QPageLayout& layout, int dpi);
+
+// The graph as the view draws it after RefreshGraph, as an image of `size`.
+// `range_known` (optional) tells whether channel 0's range has a span.
+QImage RenderGraphImage(const DocumentRecords& doc, QSize size, bool* range_known = nullptr);
+// The printed page as a one-page PDF (A4 portrait) at `path`; an existing
+// file is replaced only once the new one is complete. False when it cannot
+// be written.
+bool WritePagePdf(const DocumentRecords& doc, const QString& title, const QString& path,
+                  const QDateTime& now);
 // Pixels per inch of the screen (96 when there is none).
 double ScreenDpi();
 

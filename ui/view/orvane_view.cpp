@@ -104,7 +104,8 @@ void COrvaneView::PrintTo(QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return;
-    renderer_.PaintPage(painter, PageDeviceFor(printer), *doc, doc->Title(), QDateTime::currentDateTime());
+    renderer_.PaintPage(painter, PageDeviceFor(printer.pageLayout(), printer.resolution()), *doc,
+                        doc->Title(), QDateTime::currentDateTime());
     painter.end();
 }
 
