@@ -10,10 +10,11 @@ namespace orvane {
 namespace detail {
 namespace {
 
-// Units of a frequency sweep's start and end values (their text ids).
-constexpr int16_t kSweepKHz = 42012;
-constexpr int16_t kSweepSec = 42013;
-constexpr int16_t kSweepMsec = 42014;
+// Units of a frequency sweep's start and end values: their text ids, which
+// the signed 16-bit field holds as its unsigned bit pattern.
+constexpr uint16_t kSweepKHz = 42012;
+constexpr uint16_t kSweepSec = 42013;
+constexpr uint16_t kSweepMsec = 42014;
 
 std::atomic<bool> g_vectorised{true};
 
@@ -55,7 +56,7 @@ int RotationShift(float phase)
 
 double SweepFrequency(float item, int16_t unit)
 {
-    switch (unit) {
+    switch (static_cast<uint16_t>(unit)) {
     case kSweepKHz:
         return static_cast<double>(item) * 1000.0;
     case kSweepSec:

@@ -1,0 +1,437 @@
+// The timing solver and the output buffer: listed cases, bursts, the bounds
+// of unchecked set-ups, and the parallel build against the plain one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "synthesis/synthesis.h"
+#include "tests/synthesis/reference.h"
+
+namespace orvane {
+namespace {
+
+class BuildTest : public ::testing::Test {
+  protected:
+    void TearDown() override
+    {
+        SetSynthesisVectorised(true);
+        SetSynthesisThreads(0);
+    }
+    Data s;
+    std::unique_ptr<GData> out = std::make_unique<GData>();
+};
+
+void SetChannels(Data& s, int n)
+{
+    ResizeChannelList(s, n);
+    s.channels = static_cast<int16_t>(n);
+}
+
+TEST_F(BuildTest, SolveTimingCases)
+{
+    struct Case {
+        float frequency;
+        int16_t type, unit;
+        int32_t data_num; // expected automatic count
+        float clock;      // expected clock, 0 when the solve fails
+        float hz;
+    };
+    const Case cases[] = {
+        {1.0f, 0, 0, 1000, 1000.0f, 1.0f},      {800.0f, 0, 0, 25, 50.0f, 800.0f},
+        {800.1f, 0, 0, 10, 124.98438f, 800.1f}, {10.0f, 0, 1, 10, 10.0f, 10000.0f}, // 10 kHz
+        {10.0f, 1, 0, 1000, 10000.0f, 0.1f},                                        // 10 s period
+        {2.5f, 1, 1, 50, 50.0f, 400.0f},        // 2.5 ms: 400 Hz is not above 400
+        {10000.1f, 0, 0, 1000, 0.0f, 10000.1f}, // too fast: data_num untouched
+        {0.09f, 0, 0, 1000, 0.0f, 0.09f},       {NAN, 0, 0, 1000, 0.0f, NAN},
+    };
+    for (const Case& c : cases) {
+        Data d;
+        d.frequency = c.frequency;
+        d.frequency_type = c.type;
+        d.frequency_unit = c.unit;
+        const TimingResult r = SolveTiming(d, 1);
+        EXPECT_EQ(r.ok, c.clock != 0.0f) << c.frequency;
+        if (std::isnan(c.hz))
+            EXPECT_TRUE(std::isnan(d.frequency_hz));
+        else
+            EXPECT_FLOAT_EQ(d.frequency_hz, c.hz) << c.frequency;
+        if (r.ok) {
+            EXPECT_EQ(d.data_num, c.data_num) << c.frequency;
+            EXPECT_FLOAT_EQ(d.sampling_clock, c.clock) << c.frequency;
+        } else {
+            EXPECT_FLOAT_EQ(d.sampling_clock, 1000.0f);
+        }
+    }
+}
+
+TEST_F(BuildTest, SolveTimingLimits)
+{
+    // The user's count is kept; the clock follows the period count.
+    s.flag_data_num = 1;
+    s.data_num = 50;
+    ASSERT_TRUE(SolveTiming(s, 6).ok);
+    EXPECT_EQ(s.data_num, 50);
+    EXPECT_FLOAT_EQ(s.sampling_clock, 120000.0f);
+    // Clock above one second, and below the device's minimum.
+    EXPECT_FALSE(SolveTiming(s, 60).ok);
+    s.min_sampling_clock = 20000.0f;
+    s.data_num = 100;
+    EXPECT_FALSE(SolveTiming(s, 1).ok);
+
+    // 16 channels, 1000 samples, auto burst 10 + 10 exceed the memory.
+    Data big;
+    SetChannels(big, 16);
+    big.oscillation_type = kAutoBurst;
+    big.oscillation_wave_num = 10;
+    big.oscillation_stop_wave_num = 10;
+    TimingResult r = SolveTiming(big, 1);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FLOAT_EQ(r.wave_count, 20.0f);
+    big.oscillation_stop_wave_num = 6; // 16 * 1000 * 16 = 256000 fits
+    EXPECT_TRUE(SolveTiming(big, 1).ok);
+    big.max_samples = 255999.9f;
+    EXPECT_FALSE(SolveTiming(big, 1).ok);
+
+    // Trigger burst: W = f * stop time + waves.
+    Data trig;
+    trig.frequency = 100.0f;
+    trig.oscillation_type = kTriggerBurstRising;
+    trig.oscillation_stop_time = 0.5f;
+    trig.oscillation_wave_num = 3;
+    r = SolveTiming(trig, 1);
+    EXPECT_TRUE(r.ok);
+    EXPECT_FLOAT_EQ(r.wave_count, 53.0f);
+}
+
+TEST_F(BuildTest, ChannelCountsTheBufferCannotHoldAreRefusedUntouched)
+{
+    ASSERT_TRUE(SolveTiming(s, 1).ok);
+    ASSERT_TRUE(BuildOutput(s, *out));
+    const Data before = s;
+    const std::vector<float> samples = out->samples;
+    const uint32_t noise = NoiseState();
+    for (int channels : {0, -3, 2, 17, 300}) {
+        s.channels = static_cast<int16_t>(channels); // one record in the list
+        s.frequency = 50.0f;
+        EXPECT_FALSE(SolveTiming(s, 1).ok) << channels;
+        EXPECT_FALSE(BuildOutput(s, *out)) << channels;
+        EXPECT_FLOAT_EQ(s.frequency_hz, before.frequency_hz);
+        EXPECT_EQ(s.data_num, before.data_num);
+        EXPECT_EQ(out->samples, samples);
+        EXPECT_EQ(NoiseState(), noise);
+    }
+    // A base block past the buffer, or no samples at all.
+    s = before;
+    SetChannels(s, 16);
+    s.flag_data_num = 1;
+    for (int data_num : {16385, 0, -1}) {
+        s.data_num = data_num;
+        EXPECT_FALSE(BuildOutput(s, *out)) << data_num;
+    }
+    s.data_num = 16384; // exactly the buffer
+    EXPECT_TRUE(BuildOutput(s, *out));
+}
+
+TEST_F(BuildTest, DefaultSetUp)
+{
+    ASSERT_TRUE(SolveTiming(s, 1).ok);
+    std::fill(out->samples.begin(), out->samples.end(), 7.0f);
+    ASSERT_TRUE(BuildOutput(s, *out));
+    EXPECT_EQ(out->period_count, 1);
+    EXPECT_FLOAT_EQ(out->wave_count, 1.0f);
+    EXPECT_FLOAT_EQ(s.sampling_clock, 1000.0f);
+    for (int j = 0; j < 1000; ++j)
+        ASSERT_EQ(out->samples[j], s.channel_list[0].table[100 * j]) << j;
+    EXPECT_TRUE(
+        std::all_of(out->samples.begin() + 1000, out->samples.end(), [](float v) { return v == 0.0f; }));
+}
+
+TEST_F(BuildTest, RatesFollowFreqrateAndSweepTimes)
+{
+    SetChannels(s, 3);
+    s.channel_list[0].sweep = 2;
+    s.channel_list[0].sweep_time = 3;
+    s.channel_list[1].sweep = 3;
+    s.channel_list[1].sweep_time = 2;
+    s.channel_list[2].freqrate = 1;
+    ASSERT_TRUE(BuildOutput(s, *out));
+    EXPECT_EQ(out->period_count, 6);
+    // Reads per block: 2, 3 and 2 * 6; frame 500 is half a block.
+    const int m[] = {2, 3, 12};
+    for (int c = 0; c < 3; ++c) {
+        for (int j : {0, 1, 250, 500, 999}) {
+            const int index = static_cast<int>(static_cast<int64_t>(j * 100.0f * m[c]) % 100000);
+            EXPECT_EQ(out->samples[c + 3 * j], s.channel_list[c].table[index]) << c << " " << j;
+        }
+    }
+    // Records past `channels` still get tables but no samples; their sweeps
+    // do not count.
+    SetChannels(s, 4);
+    s.channels = 2;
+    s.channel_list[2].sweep = 2;
+    s.channel_list[2].sweep_time = 5;
+    s.channel_list[3].waveform = kConstant;
+    s.channel_list[3].offset = 3.0f;
+    s.channel_list[3].table.fill(0.0f);
+    ASSERT_TRUE(BuildOutput(s, *out));
+    EXPECT_EQ(out->period_count, 6);
+    EXPECT_EQ(s.channel_list[3].table[99999], 3.0f);
+    EXPECT_EQ(out->samples[2000], 0.0f);
+}
+
+TEST_F(BuildTest, AutoBurstStartsWithThePause)
+{
+    SetChannels(s, 2);
+    s.channel_list[1].waveform = kRamp;
+    s.channel_list[1].phase = 45.0f;
+    s.oscillation_type = kAutoBurst;
+    ASSERT_TRUE(SolveTiming(s, 1).ok);
+    ASSERT_TRUE(BuildOutput(s, *out));
+    EXPECT_FLOAT_EQ(out->wave_count, 4.0f);
+    const int block = 2 * 1000;
+    Data plain = s;
+    plain.oscillation_type = kNoBurst;
+    auto base = std::make_unique<GData>();
+    ASSERT_TRUE(BuildOutput(plain, *base));
+    for (int i = 0; i < 2 * block; ++i)
+        ASSERT_EQ(out->samples[i], base->samples[i % 2]) << i;
+    for (int i = 0; i < 2 * block; ++i)
+        ASSERT_EQ(out->samples[2 * block + i], base->samples[i % block]) << i;
+    EXPECT_TRUE(
+        std::all_of(out->samples.begin() + 4 * block, out->samples.end(), [](float v) { return v == 0.0f; }));
+}
+
+TEST_F(BuildTest, TriggerBurstHoldsForTheStopTime)
+{
+    s.frequency = 100.0f;
+    s.oscillation_type = kTriggerBurstFalling;
+    s.oscillation_stop_time = 0.5f;
+    s.oscillation_wave_num = 3;
+    s.channel_list[0].phase = 90.0f;
+    ASSERT_TRUE(SolveTiming(s, 1).ok);
+    ASSERT_EQ(s.data_num, 100);
+    ASSERT_TRUE(BuildOutput(s, *out));
+    EXPECT_FLOAT_EQ(out->wave_count, 53.0f);
+    const float first = s.channel_list[0].table[0];
+    EXPECT_FLOAT_EQ(first, 10.0f);
+    EXPECT_TRUE(
+        std::all_of(out->samples.begin(), out->samples.begin() + 5000, [&](float v) { return v == first; }));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(out->samples[5000 + i], s.channel_list[0].table[(1000 * (i % 100)) % 100000]) << i;
+    EXPECT_EQ(out->samples[5300], 0.0f);
+
+    // A pause that is not whole frames: the hold covers ceil(S) frames and
+    // the waves start at trunc(S).
+    s.oscillation_stop_time = 0.5055f; // S close to 5055
+    ASSERT_TRUE(BuildOutput(s, *out));
+    const float S = 100.0f * s.frequency_hz * s.oscillation_stop_time;
+    const int start = static_cast<int>(S);
+    EXPECT_EQ(out->samples[start], s.channel_list[0].table[0]);
+    EXPECT_EQ(out->samples[start + 1], s.channel_list[0].table[1000]);
+}
+
+TEST_F(BuildTest, BurstTooLongKeepsTheBaseBlock)
+{
+    SetChannels(s, 16);
+    s.oscillation_type = kAutoBurst;
+    s.oscillation_wave_num = 10;
+    s.oscillation_stop_wave_num = 10;
+    EXPECT_FALSE(BuildOutput(s, *out));
+    EXPECT_FLOAT_EQ(out->wave_count, 20.0f);
+    Data plain = s;
+    plain.oscillation_type = kNoBurst;
+    auto base = std::make_unique<GData>();
+    ASSERT_TRUE(BuildOutput(plain, *base));
+    EXPECT_TRUE(std::equal(base->samples.begin(), base->samples.begin() + 16000, out->samples.begin()));
+}
+
+// Unchecked counts from a settings file: every write stays in the buffer and
+// every table index in the table (the buffer vector is exactly full size, so
+// the sanitizer build sees any stray write).
+TEST_F(BuildTest, UncheckedCountsStayInsideTheBuffer)
+{
+    struct Case {
+        int16_t type, waves, stop;
+        float stop_time, frequency;
+        int32_t freqrate;
+        bool ok;
+    };
+    const Case cases[] = {
+        {kAutoBurst, -50, 300, 1.0f, 1.0f, 0, true}, // pause past the end
+        {kAutoBurst, 300, -50, 1.0f, 1.0f, 0, true}, // waves before the start
+        {kAutoBurst, 0, 262, 1.0f, 1.0f, 0, true},
+        {kTriggerBurstRising, 0, 0, 262.1f, 1.0f, 0, true},     // hold of 262100.x frames
+        {kTriggerBurstRising, -5, 0, 262.1441f, 1.0f, 0, true}, // hold of ceil(S) > 262144
+        {kTriggerBurstRising, 2, 0, -3.0f, 1.0f, 0, true},      // negative pause
+        {kTriggerBurstRising, 2, 0, NAN, 1.0f, 0, false},
+        {kNoBurst, 0, 0, 1.0f, 1.0f, -7, true},         // negative reads per block
+        {kNoBurst, 0, 0, 1.0f, 1.0f, 2147483647, true}, // freqrate + 1 past 32 bits
+        {kNoBurst, 0, 0, 1.0f, 1.0f, -2147483647 - 1, true},
+    };
+    for (const Case& c : cases) {
+        Data d;
+        d.oscillation_type = c.type;
+        d.oscillation_wave_num = c.waves;
+        d.oscillation_stop_wave_num = c.stop;
+        d.oscillation_stop_time = c.stop_time;
+        d.frequency_hz = c.frequency;
+        d.channel_list[0].freqrate = c.freqrate;
+        d.channel_list[0].waveform = kRamp;
+        EXPECT_EQ(BuildOutput(d, *out), c.ok)
+            << c.type << " " << c.waves << " " << c.stop << " " << c.freqrate;
+        ASSERT_EQ(out->samples.size(), static_cast<size_t>(kBufferSamples));
+        if (c.type == kNoBurst) {
+            const float q = 999.0f * 100000.0f / 1000.0f;
+            const double p = std::trunc(static_cast<double>(q * static_cast<float>(int64_t{c.freqrate} + 1)));
+            double index = std::fmod(p, 100000.0);
+            if (index < 0)
+                index += 100000.0;
+            EXPECT_EQ(out->samples[999], d.channel_list[0].table[static_cast<int>(index)]) << c.freqrate;
+        }
+    }
+    // Sweep times whose least common multiple does not fit in 32 bits.
+    Data d;
+    SetChannels(d, 6);
+    const int16_t primes[] = {32749, 32719, 32717, 32713, 32707, 32693};
+    for (int c = 0; c < 6; ++c) {
+        d.channel_list[c].sweep = 2;
+        d.channel_list[c].sweep_time = primes[c];
+    }
+    EXPECT_FALSE(BuildOutput(d, *out));
+    d.channels = 2; // 32749 * 32719 fits
+    EXPECT_TRUE(BuildOutput(d, *out));
+    EXPECT_EQ(out->period_count, 32749 * 32719);
+}
+
+// A set-up with every kind of channel.
+Data Mixed(int burst)
+{
+    Data d;
+    SetChannels(d, 16);
+    for (int c = 0; c < 16; ++c) {
+        ChannelSetting& ch = d.channel_list[c];
+        ch.waveform = static_cast<int16_t>(c % 6);
+        ch.freqrate = c % 4;
+        ch.phase = 17.0f * c - 100.0f;
+        ch.duty = 20.0f + 3.0f * c;
+        ch.amplitude = 1.0f + c * 0.5f;
+    }
+    d.channel_list[0].sweep = 1;
+    d.channel_list[0].sweep_time = 4;
+    d.channel_list[0].sweep_item1 = 1.0f;
+    d.channel_list[0].sweep_item2 = 50.0f;
+    d.channel_list[6].sweep = 2;
+    d.channel_list[6].sweep_time = 3;
+    d.channel_list[4].sweep = 1;
+    d.channel_list[4].sweep_time = 5;
+    d.channel_list[4].sweep_item1 = 5.0f;
+    d.channel_list[4].sweep_item2 = 95.0f;
+    d.channel_list[12].sweep = 3;
+    d.channel_list[12].sweep_time = 2;
+    d.frequency = 30.0f;
+    if (burst) {
+        d.oscillation_type = kAutoBurst;
+        d.oscillation_wave_num = 5;
+        d.oscillation_stop_wave_num = 5;
+    }
+    return d;
+}
+
+TEST_F(BuildTest, ParallelVectorBuildAgreesWithThePlainOne)
+{
+    for (int burst : {0, 1}) {
+        Data d = Mixed(burst);
+        ASSERT_TRUE(SolveTiming(d, 1).ok);
+        const uint32_t start = NoiseState();
+
+        // The plain path: reference tables, reference block.
+        std::vector<std::vector<float>> ref_tables;
+        reference::Noise noise{start};
+        for (const ChannelSetting& ch : d.channel_list)
+            ref_tables.push_back(reference::Table(ch, d.resolution, d.frequency_hz, noise));
+
+        SetSynthesisThreads(8);
+        ASSERT_TRUE(BuildOutput(d, *out));
+        EXPECT_EQ(out->period_count, 60);
+        EXPECT_EQ(NoiseState(), noise.state);
+        for (int c = 0; c < 16; ++c) {
+            const ChannelSetting& ch = d.channel_list[c];
+            const float scale = 1.0f + std::fabs(ch.amplitude);
+            for (int i = 0; i < kTableLength; ++i) {
+                const float diff = std::fabs(ch.table[i] - ref_tables[c][i]);
+                if (ch.waveform == kSine ? diff > 2.0f * scale * 1.2e-7f : diff != 0.0f) {
+                    ADD_FAILURE() << "channel " << c << " entry " << i << ": " << ch.table[i] << " vs "
+                                  << ref_tables[c][i];
+                    break;
+                }
+            }
+        }
+        // Indices are exact: the block from the build's own tables is the same.
+        std::vector<std::vector<float>> own;
+        for (const ChannelSetting& ch : d.channel_list)
+            own.emplace_back(ch.table.begin(), ch.table.end());
+        const std::vector<float> block = reference::Block(d, own, out->period_count);
+        const int b = d.channels * d.data_num;
+        if (!burst) {
+            EXPECT_EQ(out->samples, block);
+        } else {
+            EXPECT_TRUE(std::equal(block.begin(), block.begin() + b, out->samples.begin() + 5 * b));
+        }
+    }
+}
+
+TEST_F(BuildTest, ThreadCountsAndVectorsGiveTheSameBuffer)
+{
+    Data d = Mixed(1);
+    ASSERT_TRUE(SolveTiming(d, 1).ok);
+    const auto noise_tables =
+        static_cast<uint64_t>(std::count_if(d.channel_list.begin(), d.channel_list.end(),
+                                            [](const ChannelSetting& ch) { return ch.waveform == kNoise; }));
+    ASSERT_EQ(noise_tables, 2u);
+    std::vector<std::vector<float>> buffers;
+    std::vector<uint32_t> states;
+    struct Mode {
+        int threads;
+        bool vectors;
+    };
+    const Mode modes[] = {{1, true}, {3, true}, {16, true}, {1, false}, {5, false}};
+    for (const Mode& m : modes) {
+        SetSynthesisThreads(m.threads);
+        SetSynthesisVectorised(m.vectors);
+        Data copy = d;
+        ASSERT_TRUE(BuildOutput(copy, *out));
+        buffers.push_back(out->samples);
+        states.push_back(NoiseState());
+    }
+    // Noise channels differ from build to build; all others agree.
+    for (size_t k = 1; k < buffers.size(); ++k) {
+        int compared = 0;
+        for (int i = 0; i < kBufferSamples; ++i) {
+            const int c = i % 16;
+            if (i >= 16 * d.data_num * 10 || d.channel_list[c].waveform == kNoise)
+                continue;
+            ++compared;
+            if (std::fabs(buffers[k][i] - buffers[0][i]) > 2.0f * 1.2e-7f * 10.0f) {
+                ADD_FAILURE() << "mode " << k << " sample " << i;
+                break;
+            }
+        }
+        EXPECT_GT(compared, 0);
+        EXPECT_EQ(states[k], NoiseAdvance(states[k - 1], noise_tables * kNoiseDrawsPerTable));
+    }
+}
+
+TEST_F(BuildTest, TwoBuildsGiveDifferentNoise)
+{
+    s.channel_list[0].waveform = kNoise;
+    ASSERT_TRUE(BuildOutput(s, *out));
+    const std::vector<float> first = out->samples;
+    ASSERT_TRUE(BuildOutput(s, *out));
+    EXPECT_NE(first, out->samples);
+}
+
+} // namespace
+} // namespace orvane
