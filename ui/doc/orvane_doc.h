@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 #include <vector>
 
 #include "device/cdac.h"
@@ -14,6 +15,18 @@
 namespace orvane {
 
 class COrvaneDoc;
+
+// What the views of a document need from the window that shows it (the child
+// frame): the mode switch, the graph feed and the widget to own dialogs.
+class CDocFrame {
+public:
+    virtual ~CDocFrame() = default;
+    // Shows the panel of `mode` (0 Basic, 1 Advanced); the mode, or -1 on failure.
+    virtual int SwitchMode(int mode) = 0;
+    // Redraws the graph and the channel names from the output buffer.
+    virtual void RefreshGraph() = 0;
+    virtual QWidget* FrameWidget() = 0;
+};
 
 // A view of a document (settings panels, button bar, graph and channel names).
 class CView {
@@ -41,6 +54,7 @@ public:
     int last_result = 1;        // result of the last BuildOutput: 1 built, 0 not
     int frame_width = 0;        // last width of the document window, 0 before the first
     int16_t mode_shown = 0;     // the mode whose panel the window shows
+    CDocFrame* frame = nullptr; // the window showing the document, while it exists
 
     void AddView(CView* view);
     void RemoveView(CView* view);
