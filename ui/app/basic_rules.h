@@ -1,0 +1,33 @@
+// Rules of the Basic-mode editing that are not about widgets: the one-channel
+// shape, the switch back from Advanced mode, and the frequency type and unit
+// changes of the Basic panel. Plain C++ over the model, no Qt.
+#pragma once
+
+#include "edit/values.h"
+#include "model/settings.h"
+
+namespace orvane {
+
+// Forces one channel in use: with `channels` above 1, channels − 1 records are
+// removed from the end of the list (the first record always stays); an empty
+// list gets one record; `channels` becomes 1.
+void ForceOneChannel(Data& settings);
+
+// The Basic shape that switching from Advanced mode forces: no burst, software
+// start, automatic number of data; channel 0 with phase 0, no frequency
+// magnification, duty 50 and no sweep; data_num and sampling_clock follow
+// frequency_hz. `channels` is left alone. Answers whether the new clock lies
+// between min_sampling_clock and 10^6 microseconds.
+bool ForceBasicShape(Data& settings);
+
+// The frequency unit changed (unit 0 Hz or sec, 1 kHz or msec, by
+// `frequency_type`): the value is scaled by 1000 (Hz → kHz and msec → sec
+// divide) and formatted in the new unit without clamping.
+Clamped ConvertFrequencyUnit(float frequency, int frequency_type, int old_unit, int new_unit);
+
+// The frequency type changed between frequency and period: the reciprocal,
+// shown through ClampFrequency in the new type with the same unit index.
+// `text` is what to show, `value` what to store (the reciprocal itself).
+Clamped ConvertFrequencyType(float frequency, int new_type, int unit);
+
+}  // namespace orvane

@@ -1,0 +1,138 @@
+// The document window: the settings panel, the waveform button bar, the
+// channel-name view and the graph in three locked splitters sized by the
+// screen density; it switches the panel with the mode, routes the waveform
+// choice, and hosts the device output (the driver's messages arrive here as
+// Qt events).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <QSplitter>
+#include <QWidget>
+
+#include "device/output_host.h"
+#include "ui/doc/orvane_doc.h"
+
+namespace orvane {
+
+class CMainFrame;
+class PanelBtn;
+class SettingsPanel;
+
+// A splitter whose bars cannot be dragged: 1-pixel bars.
+class SetSplitterWndEx : public QSplitter {
+    Q_OBJECT
+public:
+    explicit SetSplitterWndEx(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+protected:
+    QSplitterHandle* createHandle() override;
+};
+
+// The graph side of a document window, made by the view library when it is
+// built (graph_panes.cpp) and by placeholders otherwise.
+struct GraphPanes {
+    QWidget* names = nullptr;  // channel-name view
+    QWidget* graph = nullptr;  // graph view
+    // Redraws both from the document (RefreshGraph of the graph view).
+    std::function<void()> refresh;
+    // Print (57607), direct print (57608) and print preview (57609).
+    std::function<void(int)> print;
+};
+GraphPanes CreateGraphPanes(COrvaneDoc& doc, QSplitter& splitter);
+
+class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
+    Q_OBJECT
+public:
+    // `main` may be null (tests): the status text is then only kept here.
+    explicit CChildFrame(CMainFrame* main, QWidget* parent = nullptr);
+    // Stops a running output and closes the device.
+    ~CChildFrame() override;
+
+    COrvaneDoc& Doc() { return *doc_; }
+    CMainFrame* Main() const { return main_; }
+    SettingsPanel* Panel() const { return panel_; }
+    PanelBtn* ButtonBar() const { return buttons_; }
+    QWidget* GraphView() const { return panes_.graph; }
+    QWidget* NamesView() const { return panes_.names; }
+    SetSplitterWndEx* OuterSplitter() const { return outer_; }
+    SetSplitterWndEx* InnerSplitter() const { return inner_; }
+    SetSplitterWndEx* GraphSplitter() const { return graph_split_; }
+
+    // Runs the initial update of every view (the panel's InitPanel) and, for
+    // a document in Advanced mode, switches to that panel.
+    void InitialUpdate();
+
+    // 0 Basic or 1 Advanced; answers the mode, or -1 when the panel could not
+    // be created.
+    int SwitchMode(int mode) override;
+    void RefreshGraph() override;
+    QWidget* FrameWidget() override { return this; }
+
+    // Waveform 0..6 from the button bar or the waveform commands, applied to
+    // the panel of the current mode; answers the waveform the channel now has.
+    int ApplyWaveform(int waveform);
+
+    // Loads a settings file into the document (the Open command); false when
+    // reading, the mode switch or applying failed (the document is then kept).
+    bool LoadSettingsFile(const QString& path);
+    // The panel copies its edits into the settings (before Save As, data saves).
+    int StoreToSettings();
+
+    // OUTPUT pressed or the Start command: start, or stop while running.
+    void ToggleOutput();
+    void Stop();
+    // The print commands go to the graph view.
+    void Print(int command);
+
+    // Path of the settings file being loaded (empty outside LoadSettingsFile):
+    // relative data paths are found beside it.
+    const std::string& LoadingPath() const { return loading_path_; }
+
+    // The status text last set by the output run.
+    const std::string& StatusText() const { return status_text_; }
+
+    // OutputHost
+    DocumentRecords& Records() override { return *doc_; }
+    CDac& Device() override { return doc_->device; }
+    void ShowWarning(const std::string& text) override;
+    void SetStatusText(const std::string& text) override;
+    void SetRunning(int running) override;
+    DacEventWindow EventWindow() override;
+
+    // Lays the splitters out for the current size and mode.
+    void ApplyLayout();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // The driver's thread posts here; the frame forgets itself before it goes.
+    struct EventSink {
+        std::mutex mutex;
+        QObject* receiver = nullptr;
+    };
+    static void PostFromDriver(void* context, uint32_t message);
+
+    SettingsPanel* CreatePanel(int mode);
+
+    CMainFrame* main_;
+    COrvaneDoc* doc_;
+    SetSplitterWndEx* outer_ = nullptr;
+    SetSplitterWndEx* inner_ = nullptr;
+    SetSplitterWndEx* graph_split_ = nullptr;
+    SettingsPanel* panel_ = nullptr;
+    PanelBtn* buttons_ = nullptr;
+    GraphPanes panes_;
+    std::string status_text_;
+    std::unique_ptr<EventSink> sink_;
+    std::string loading_path_;
+    int ok_ = 1;  // result of the frame's last operation
+    bool closing_ = false;
+};
+
+}  // namespace orvane

@@ -1,0 +1,502 @@
+#include "ui/app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "files/data_csv.h"
+#include "files/settings_file.h"
+#include "model/result_codes.h"
+#include "model/texts.h"
+#include "synthesis/synthesis.h"
+#include "ui/app/child_frame.h"
+#include "ui/app/density.h"
+#include "ui/app/layout_rules.h"
+#include "ui/app/looks.h"
+#include "ui/app/orvane_app.h"
+#include "ui/app/panel_btn.h"
+#include "ui/app/resources.h"
+#include "ui/app/settings_panel.h"
+#include "ui/doc/ui_hooks.h"
+#include "ui/doc/ui_text.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kMenuNoDoc = 128;
+constexpr int kMenuDoc = 130;
+
+// Menu texts of command `id` in menu resource `menu`.
+QString MenuText(int menu, int id) { return Text(ResourceText(menu, id)); }
+
+QIcon ToolIcon(const char* name) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))); }
+
+}  // namespace
+
+int WaveformOfCommand(int id)
+{
+    if (id == cmd::kWaveformSine)
+        return 0;
+    if (id >= 1058 && id <= 1063)
+        return id - 1057;
+    return -1;
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    InitResources();
+    setObjectName(QStringLiteral("100"));
+    setWindowTitle(Text(ResourceText(100, 99001)));
+    auto* top = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QIcon(QStringLiteral(":/icons/orvane.svg")).pixmap(48, 48));
+    icon->setAlignment(Qt::AlignTop);
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    for (int item : {99002, 99004, 99003}) {
+        auto* l = new QLabel(Text(ResourceText(100, item)), this);
+        l->setObjectName(QString::number(item));
+        texts->addWidget(l);
+    }
+    row->addLayout(texts, 1);
+    top->addLayout(row);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(Text(ResourceText(100, 1)), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    top->addWidget(buttons);
+}
+
+QSize CMainFrame::InitialSize(double s)
+{
+    const FrameSize f = InitialFrameSize(s);
+    return {f.width, f.height};
+}
+
+CMainFrame::CMainFrame(int display_language_lcid, int look) : display_language(display_language_lcid)
+{
+    InitResources();
+    setObjectName(QStringLiteral("CMainFrame"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/orvane.svg")));
+    setWindowTitle(AppTitle());
+    const QSize size = InitialSize(DensityScale(this));
+    resize(ToWidgetPixels(this, size.width()), ToWidgetPixels(this, size.height()));
+
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("MdiArea"));
+    mdi_->setViewMode(QMdiArea::SubWindowView);
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
+
+    CreateActions();
+    CreateToolBar();
+    CreateStatusBar();
+    BuildMenus();
+    const int applied = ApplyApplicationLook(*this, look);
+    Profile().setValue(QStringLiteral("ApplicationLook"), applied);
+    UpdateCommandStates();
+}
+
+QAction* CMainFrame::MakeAction(int id, int text_id, int prompt_id)
+{
+    auto* a = new QAction(Text(text_id), this);
+    a->setObjectName(QString::number(id));
+    if (prompt_id != 0 && HasText(prompt_id)) {
+        a->setStatusTip(Text(prompt_id));
+        a->setToolTip(Text(prompt_id));
+    }
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    addAction(a);  // accelerators work whichever menu is shown
+    actions_[id] = a;
+    return a;
+}
+
+void CMainFrame::CreateActions()
+{
+    using namespace cmd;
+    MakeAction(kNew, ResourceText(kMenuNoDoc, kNew), kNew)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    MakeAction(kOpen, ResourceText(kMenuDoc, kOpen), kOpen)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    MakeAction(kClose, ResourceText(kMenuNoDoc, kClose), kClose);
+    MakeAction(kSave, ResourceText(kMenuDoc, kSave), kSave)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    MakeAction(kSaveAs, ResourceText(kMenuDoc, kSaveAs), kSaveAs);
+    MakeAction(kSaveChannel, ResourceText(kMenuDoc, kSaveChannel), kSaveChannel);
+    MakeAction(kSaveAllChannels, ResourceText(kMenuDoc, kSaveAllChannels), kSaveAllChannels);
+    MakeAction(kPrint, ResourceText(kMenuDoc, kPrint), kPrint)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    MakeAction(kPrintPreview, ResourceText(kMenuDoc, kPrintPreview), kPrintPreview);
+    MakeAction(kPrinterSetup, ResourceText(kMenuDoc, kPrinterSetup), kPrinterSetup);
+    MakeAction(kRecent, ResourceText(kMenuDoc, kRecent), 0)->setEnabled(false);
+    MakeAction(kExit, ResourceText(kMenuDoc, kExit), kExit);
+    MakeAction(kToolbar, ResourceText(kMenuDoc, kToolbar), kToolbar)->setCheckable(true);
+    MakeAction(kStatusBar, ResourceText(kMenuDoc, kStatusBar), kStatusBar)->setCheckable(true);
+    MakeAction(kModeBasic, ResourceText(kMenuDoc, kModeBasic), kModeBasic)->setCheckable(true);
+    MakeAction(kModeAdvanced, ResourceText(kMenuDoc, kModeAdvanced), kModeAdvanced)->setCheckable(true);
+    MakeAction(kJapanese, ResourceText(kMenuDoc, kJapanese), kJapanese)->setCheckable(true);
+    MakeAction(kEnglish, ResourceText(kMenuDoc, kEnglish), kEnglish)->setCheckable(true);
+    // The menu texts carry the accelerator after a tab; the keys themselves:
+    QAction* start = MakeAction(kStart, ResourceText(kMenuDoc, kStart), kStart);
+    start->setText(start->text().section(QLatin1Char('\t'), 0, 0));
+    start->setShortcut(QKeySequence(Qt::Key_F5));
+    QAction* stop = MakeAction(kStop, ResourceText(kMenuDoc, kStop), kStop);
+    stop->setText(stop->text().section(QLatin1Char('\t'), 0, 0));
+    stop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
+    MakeAction(kAbout, ResourceText(kMenuDoc, kAbout), kAbout);
+    actions_[kToolbar]->setChecked(true);
+    actions_[kStatusBar]->setChecked(true);
+
+    actions_[kOpen]->setIcon(ToolIcon("open"));
+    actions_[kSave]->setIcon(ToolIcon("save"));
+    actions_[kStart]->setIcon(ToolIcon("start"));
+    actions_[kStop]->setIcon(ToolIcon("stop"));
+    actions_[kPrint]->setIcon(ToolIcon("print"));
+    actions_[kAbout]->setIcon(ToolIcon("about"));
+}
+
+void CMainFrame::BuildMenus()
+{
+    using namespace cmd;
+    const bool doc = mdi_ && !mdi_->subWindowList().isEmpty();
+    if (doc == doc_menus_shown_ && !menuBar()->actions().isEmpty())
+        return;
+    doc_menus_shown_ = doc;
+    menuBar()->clear();
+    const int m = doc ? kMenuDoc : kMenuNoDoc;
+    // Items both menus share take the text of the menu shown.
+    for (int id : {kOpen, kPrinterSetup, kRecent, kExit, kToolbar, kStatusBar, kAbout})
+        actions_[id]->setText(MenuText(m, id));
+
+    QMenu* file = menuBar()->addMenu(Text(ResourceText(m, 99001)));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    if (doc) {
+        file->addAction(actions_[kOpen]);
+        file->addAction(actions_[kSave]);
+        file->addAction(actions_[kSaveAs]);
+        QMenu* data = file->addMenu(Text(ResourceText(kMenuDoc, 99004)));
+        data->addAction(actions_[kSaveChannel]);
+        data->addAction(actions_[kSaveAllChannels]);
+        file->addSeparator();
+        file->addAction(actions_[kPrint]);
+        file->addAction(actions_[kPrintPreview]);
+        file->addAction(actions_[kPrinterSetup]);
+    } else {
+        file->addAction(actions_[kNew]);
+        file->addAction(actions_[kOpen]);
+        file->addAction(actions_[kClose]);
+        file->addSeparator();
+        file->addAction(actions_[kPrinterSetup]);
+    }
+    file->addSeparator();
+    file->addAction(actions_[kRecent]);
+    file->addSeparator();
+    file->addAction(actions_[kExit]);
+
+    QMenu* view = menuBar()->addMenu(Text(ResourceText(m, 99002)));
+    view->addAction(actions_[kToolbar]);
+    view->addAction(actions_[kStatusBar]);
+    if (doc) {
+        QMenu* mode = view->addMenu(Text(ResourceText(kMenuDoc, 99005)));
+        mode->addAction(actions_[kModeBasic]);
+        mode->addAction(actions_[kModeAdvanced]);
+        QMenu* lang = view->addMenu(Text(ResourceText(kMenuDoc, 99006)));
+        lang->addAction(actions_[kJapanese]);
+        lang->addAction(actions_[kEnglish]);
+        QMenu* device = menuBar()->addMenu(Text(ResourceText(kMenuDoc, 99007)));
+        device->addAction(actions_[kStart]);
+        device->addAction(actions_[kStop]);
+    }
+    QMenu* help = menuBar()->addMenu(Text(ResourceText(m, 99003)));
+    help->addAction(actions_[kAbout]);
+}
+
+void CMainFrame::CreateToolBar()
+{
+    using namespace cmd;
+    toolbar_ = addToolBar(QStringLiteral("129"));
+    toolbar_->setObjectName(QStringLiteral("129"));
+    toolbar_->setMovable(true);
+    toolbar_->setIconSize(QSize(16, 16));
+    toolbar_->addAction(actions_[kOpen]);
+    toolbar_->addAction(actions_[kSave]);
+    toolbar_->addSeparator();
+    toolbar_->addAction(actions_[kStart]);
+    toolbar_->addAction(actions_[kStop]);
+    toolbar_->addAction(actions_[kPrint]);
+    toolbar_->addAction(actions_[kAbout]);
+    connect(toolbar_, &QToolBar::visibilityChanged, this,
+            [this](bool on) { actions_[cmd::kToolbar]->setChecked(on); });
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    state_pane_ = new QLabel(this);
+    state_pane_->setObjectName(QStringLiteral("StatusPane0"));
+    statusBar()->addWidget(state_pane_, 1);
+    for (int id : {59137, 59138, 59139}) {
+        auto* l = new QLabel(Text(id), this);
+        l->setObjectName(QString::number(id));
+        l->setAlignment(Qt::AlignCenter);
+        l->setMinimumWidth(40);
+        l->setEnabled(false);  // the lock states are not tracked: shown as indicators
+        statusBar()->addPermanentWidget(l);
+    }
+    ShowOperationState(0);
+}
+
+QAction* CMainFrame::Action(int id) const
+{
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+CChildFrame* CMainFrame::ActiveChild() const
+{
+    QMdiSubWindow* sub = mdi_->activeSubWindow();
+    if (!sub) {
+        // A hidden or inactive window still counts when it is the only one.
+        const auto list = mdi_->subWindowList();
+        for (QMdiSubWindow* w : list)
+            if (w->isVisible()) {
+                sub = w;
+                break;
+            }
+    }
+    return sub ? qobject_cast<CChildFrame*>(sub->widget()) : nullptr;
+}
+
+COrvaneDoc* CMainFrame::ActiveDocument() const
+{
+    CChildFrame* child = ActiveChild();
+    return child ? &child->Doc() : nullptr;
+}
+
+CChildFrame* CMainFrame::NewDocument(bool visible)
+{
+    auto* child = new CChildFrame(this);
+    QMdiSubWindow* sub = mdi_->addSubWindow(child, Qt::FramelessWindowHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    child->setAttribute(Qt::WA_DeleteOnClose, false);
+    connect(sub, &QObject::destroyed, this, [this] {
+        BuildMenus();
+        ShowOperationState(0);
+        UpdateCommandStates();
+    });
+    connect(&child->Doc(), &COrvaneDoc::TitleChanged, this, [this](const QString& title) {
+        setWindowTitle(title.isEmpty() ? AppTitle() : title + QStringLiteral(" - ") + AppTitle());
+    });
+    child->Doc().SetTitle(Text(text::kAppTitle) + QStringLiteral("1"));
+    if (visible) {
+        sub->showMaximized();
+        mdi_->setActiveSubWindow(sub);
+    } else {
+        sub->hide();
+    }
+    child->InitialUpdate();
+    BuildMenus();
+    UpdateCommandStates();
+    return child;
+}
+
+void CMainFrame::UpdateCommandStates()
+{
+    using namespace cmd;
+    BuildMenus();
+    CChildFrame* child = ActiveChild();
+    if (!child)
+        return;
+    const COrvaneDoc& doc = child->Doc();
+    actions_[kModeBasic]->setChecked(doc.mode == 0);
+    actions_[kModeAdvanced]->setChecked(doc.mode == 1);
+    actions_[kStart]->setEnabled(doc.running == 0);
+    actions_[kStop]->setEnabled(doc.running != 0);
+    actions_[kJapanese]->setChecked(display_language == kLcidJapanese);
+    actions_[kEnglish]->setChecked(display_language == kLcidEnglish);
+}
+
+void CMainFrame::ShowOperationState(int state)
+{
+    int id = text::kStopped;
+    if (state == 1)
+        id = text::kRunning;
+    else if (state == 2)
+        id = text::kWaitingTrigger;
+    SetStatusText(Text(id));
+}
+
+void CMainFrame::SetStatusText(const QString& text) { state_pane_->setText(text); }
+
+QString CMainFrame::StatusText() const { return state_pane_->text(); }
+
+bool CMainFrame::RunCommand(int id)
+{
+    QAction* a = Action(id);
+    if (a && !a->isEnabled())
+        return false;
+    if (!a && WaveformOfCommand(id) < 0 && id != cmd::kFileSave && id != cmd::kFileSaveAs &&
+        id != cmd::kDeviceSettings && id != cmd::kPrintDirect)
+        return false;
+    OnCommand(id);
+    return true;
+}
+
+void CMainFrame::OnCommand(int id)
+{
+    using namespace cmd;
+    UpdateCommandStates();
+    CChildFrame* child = ActiveChild();
+    switch (id) {
+    case kNew:
+        if (!child)
+            NewDocument();
+        return;
+    case kOpen: OnOpen(); return;
+    case kPrinterSetup: OnPrinterSetup(); return;
+    case kAbout: OnAbout(); return;
+    case kExit: close(); return;
+    case kToolbar: toolbar_->setVisible(actions_[kToolbar]->isChecked()); return;
+    case kStatusBar: statusBar()->setVisible(actions_[kStatusBar]->isChecked()); return;
+    case kFileSave:
+    case kFileSaveAs: return;  // settings are saved only by Save and Save As
+    default: break;
+    }
+    if (!child)
+        return;
+    COrvaneDoc& doc = child->Doc();
+    switch (id) {
+    case kClose:
+        if (QWidget* sub = child->parentWidget())
+            sub->close();
+        return;
+    case kSave: OnSave(); return;
+    case kSaveAs: OnSaveAs(); return;
+    case kSaveChannel: OnSaveData(false); return;
+    case kSaveAllChannels: OnSaveData(true); return;
+    case kModeBasic:
+    case kModeAdvanced: {
+        const int target = id == kModeBasic ? 0 : 1;
+        if (target != doc.mode)
+            child->SwitchMode(target);
+        UpdateCommandStates();
+        return;
+    }
+    case kStart:
+        if (!doc.running && child->Panel())
+            child->Panel()->OnOutput();
+        UpdateCommandStates();
+        return;
+    case kStop:
+        child->Stop();
+        UpdateCommandStates();
+        return;
+    case kJapanese: OnLanguage(kLcidJapanese); return;
+    case kEnglish: OnLanguage(kLcidEnglish); return;
+    case kPrint:
+    case kPrintDirect:
+    case kPrintPreview: child->Print(id); return;
+    default: break;
+    }
+    const int w = WaveformOfCommand(id);
+    if (w >= 0 && child->ButtonBar())
+        child->ButtonBar()->OnWaveformButton(w);
+}
+
+void CMainFrame::OnOpen()
+{
+    const std::optional<QString> path = AskForFile(this, FileRequest{false, FileKind::kSettings});
+    if (!path)
+        return;
+    OpenSettingsFile(*path);
+}
+
+void CMainFrame::OpenSettingsFile(const QString& path)
+{
+    CChildFrame* child = ActiveChild();
+    if (!child)
+        child = NewDocument();
+    if (path.isEmpty()) {
+        ShowMessageBox(this, Text(text::kFailedToOpen), Text(text::kError), BoxIcon::kNone);
+        return;
+    }
+    if (!child->LoadSettingsFile(path))
+        ShowMessageBox(this, Text(text::kFailedToLoad), Text(text::kError), BoxIcon::kNone);
+    UpdateCommandStates();
+}
+
+void CMainFrame::OnSave()
+{
+    CChildFrame* child = ActiveChild();
+    COrvaneDoc& doc = child->Doc();
+    if (doc.PathName().isEmpty()) {
+        OnSaveAs();
+        return;
+    }
+    const QString path = doc.PathName();
+    if (WriteSettingsFile(path.toStdString(), doc.settings, doc.mode) == 0)
+        doc.SetPathName(path);
+}
+
+void CMainFrame::OnSaveAs()
+{
+    CChildFrame* child = ActiveChild();
+    const std::optional<QString> path = AskForFile(this, FileRequest{true, FileKind::kSettings});
+    if (!path || path->isEmpty())
+        return;
+    child->StoreToSettings();
+    COrvaneDoc& doc = child->Doc();
+    if (WriteSettingsFile(path->toStdString(), doc.settings, doc.mode) == 0)
+        doc.SetPathName(*path);
+}
+
+void CMainFrame::OnSaveData(bool all_channels)
+{
+    CChildFrame* child = ActiveChild();
+    const std::optional<QString> path = AskForFile(this, FileRequest{true, FileKind::kDataCsv});
+    if (!path || path->isEmpty())
+        return;
+    child->StoreToSettings();
+    COrvaneDoc& doc = child->Doc();
+    if (doc.Rebuild() != 1)
+        return;
+    const std::string file = path->toStdString();
+    const int result = all_channels ? WriteAllChannelsCsv(file, doc.settings, doc.output)
+                                    : WriteChannelCsv(file, doc.settings, doc.output, doc.current_channel);
+    if (result == result::kSaveFailed)
+        ShowMessageBox(this, Text(text::kAllocationError), Text(text::kError), BoxIcon::kError);
+    else if (result != 0)
+        ShowMessageBox(this, Text(text::kSetOutputFailed), AppTitle(), BoxIcon::kWarning);
+}
+
+void CMainFrame::OnLanguage(int lcid)
+{
+    Profile().setValue(QStringLiteral("Language/LCID"), lcid);
+    Profile().sync();
+    ShowMessageBox(this, Text(text::kRestartNotice), Text(text::kConfirmation), BoxIcon::kNone);
+    emit LanguageChosen(lcid);
+    UpdateCommandStates();
+}
+
+void CMainFrame::OnAbout()
+{
+    CAboutDlg about(this);
+    RunModal(about);
+}
+
+void CMainFrame::OnPrinterSetup()
+{
+    static QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    RunModal(dialog);
+}
+
+}  // namespace orvane

@@ -1,0 +1,128 @@
+// The main window: document windows in an MDI area, both menus, the tool bar,
+// the status bar with its four panes, and every command of the program.
+#pragma once
+
+#include <map>
+
+#include <QDialog>
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+namespace orvane {
+
+class CChildFrame;
+class COrvaneDoc;
+
+// Command ids of the menus, the tool bar and the accelerators.
+namespace cmd {
+inline constexpr int kNew = 32771;
+inline constexpr int kOpen = 32772;
+inline constexpr int kClose = 32773;
+inline constexpr int kSave = 32774;
+inline constexpr int kSaveAs = 32775;
+inline constexpr int kModeBasic = 32779;
+inline constexpr int kModeAdvanced = 32780;
+inline constexpr int kSaveChannel = 32785;
+inline constexpr int kSaveAllChannels = 32786;
+inline constexpr int kDeviceSettings = 32790;
+inline constexpr int kStart = 32791;
+inline constexpr int kStop = 32792;
+inline constexpr int kJapanese = 32796;
+inline constexpr int kEnglish = 32797;
+inline constexpr int kPrinterSetup = 57606;
+inline constexpr int kPrint = 57607;
+inline constexpr int kPrintDirect = 57608;
+inline constexpr int kPrintPreview = 57609;
+inline constexpr int kRecent = 57616;
+inline constexpr int kAbout = 57664;
+inline constexpr int kExit = 57665;
+inline constexpr int kToolbar = 59392;
+inline constexpr int kStatusBar = 59393;
+inline constexpr int kFileSave = 57603;    // the framework's own save commands,
+inline constexpr int kFileSaveAs = 57604;  // swallowed
+// Waveform commands: 1056 sine, 1058..1063 constant..arbitrary.
+inline constexpr int kWaveformSine = 1056;
+}  // namespace cmd
+
+// Waveform of a waveform command, -1 for any other id.
+int WaveformOfCommand(int id);
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // `display_language`: the LCID chosen at start-up (1041 or 1033).
+    CMainFrame(int display_language, int look);
+
+    int display_language;
+
+    // Creates a document with its window (the shell's new document). With
+    // `visible` false the window is made but hidden (automation).
+    CChildFrame* NewDocument(bool visible = true);
+    // The document window that is active, or null.
+    CChildFrame* ActiveChild() const;
+    COrvaneDoc* ActiveDocument() const;
+    QMdiArea* MdiArea() const { return mdi_; }
+
+    // Runs command `id` as the menus, the tool bar and the accelerators do;
+    // false for an id the frame does not know or that is disabled.
+    bool RunCommand(int id);
+    // The action of command `id` (null when there is none).
+    QAction* Action(int id) const;
+
+    // Sets the first status pane: 0 Stopped, 1 Running, 2 Waiting for trigger.
+    void ShowOperationState(int state);
+    void SetStatusText(const QString& text);
+    QString StatusText() const;
+
+    // Opens `path` as the Open command does after its dialog.
+    void OpenSettingsFile(const QString& path);
+
+    // Refreshes the menus and the command states (after a document window
+    // opened, closed or changed its state).
+    void UpdateCommandStates();
+
+    // The size the window opens with on a screen of density scale s.
+    static QSize InitialSize(double s);
+
+signals:
+    void LanguageChosen(int lcid);
+
+private:
+    void CreateActions();
+    void BuildMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    QAction* MakeAction(int id, int text_id, int prompt_id);
+    void OnCommand(int id);
+
+    void OnOpen();
+    void OnSave();
+    void OnSaveAs();
+    void OnSaveData(bool all_channels);
+    void OnLanguage(int lcid);
+    void OnAbout();
+    void OnPrinterSetup();
+
+    QMdiArea* mdi_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QLabel* state_pane_ = nullptr;
+    std::map<int, QAction*> actions_;
+    QMenu* menu_doc_file_ = nullptr;
+    QMenu* menu_nodoc_file_ = nullptr;
+    std::vector<QMenu*> nodoc_menus_;
+    std::vector<QMenu*> doc_menus_;
+    bool doc_menus_shown_ = false;
+};
+
+}  // namespace orvane

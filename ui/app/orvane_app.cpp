@@ -1,0 +1,87 @@
+#include "ui/app/orvane_app.h"
+
+#include <QLocale>
+
+#include "model/texts.h"
+#include "ui/app/child_frame.h"
+#include "ui/app/looks.h"
+#include "ui/app/main_frame.h"
+
+namespace orvane {
+
+QSettings& Profile()
+{
+    static QSettings settings(QString::fromLatin1(kCompanyKey), QString::fromLatin1(kAppKey));
+    return settings;
+}
+
+int SystemLcid() { return QLocale::system().language() == QLocale::Japanese ? kLcidJapanese : kLcidEnglish; }
+
+int ChooseLanguage(int stored_lcid, int system_lcid)
+{
+    if (stored_lcid == kLcidJapanese || stored_lcid == kLcidEnglish)
+        return stored_lcid;
+    return system_lcid == kLcidJapanese ? kLcidJapanese : kLcidEnglish;
+}
+
+CommandLine ParseCommandLine(const QStringList& arguments)
+{
+    CommandLine line;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString a = arguments[i];
+        QString name;
+        if (a.startsWith(QLatin1String("--")))
+            name = a.mid(2);
+        else if (a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/')))
+            name = a.mid(1);
+        const QString key = name.toLower();
+        if (!name.isEmpty() && (key == QLatin1String("embedding") || key == QLatin1String("automation"))) {
+            line.mode = StartMode::kAutomation;
+        } else if (!name.isEmpty() && (key == QLatin1String("unregserver") || key == QLatin1String("unregister"))) {
+            line.mode = StartMode::kUnregister;
+        } else if (!name.isEmpty() && (key == QLatin1String("regserver") || key == QLatin1String("register"))) {
+            line.mode = StartMode::kRegister;
+        } else if (a.startsWith(QLatin1Char('/')) || !a.startsWith(QLatin1Char('-'))) {
+            // Anything else that is not a switch names a settings file (an
+            // absolute path also starts with "/").
+            if (line.file.isEmpty())
+                line.file = a;
+        }
+    }
+    return line;
+}
+
+COrvaneApp::COrvaneApp(QApplication& app) : app_(app) {}
+
+COrvaneApp::~COrvaneApp() { delete frame_; }
+
+bool COrvaneApp::InitInstance(const QStringList& arguments, int& exit_code)
+{
+    exit_code = 0;
+    app_.setApplicationName(QString::fromLatin1(kAppKey));
+    app_.setOrganizationName(QString::fromLatin1(kCompanyKey));
+    app_.setDesktopFileName(QStringLiteral("orvane"));
+
+    const int stored = Profile().value(QStringLiteral("Language/LCID"), 0).toInt();
+    const int lcid = ChooseLanguage(stored, SystemLcid());
+    SetLanguage(lcid);
+
+    const CommandLine line = ParseCommandLine(arguments);
+    // Registration with the session bus comes with the automation server;
+    // until then the switches are accepted and do nothing of their own.
+    if (line.mode == StartMode::kUnregister || line.mode == StartMode::kRegister)
+        return false;
+
+    const int look = Profile().value(QStringLiteral("ApplicationLook"), kDefaultLook).toInt();
+    frame_ = new CMainFrame(lcid, look);
+    if (line.mode == StartMode::kAutomation)
+        return true;  // stays hidden until a client shows it
+
+    frame_->NewDocument();
+    frame_->show();
+    if (!line.file.isEmpty())
+        frame_->OpenSettingsFile(line.file);
+    return true;
+}
+
+}  // namespace orvane

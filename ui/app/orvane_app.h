@@ -1,0 +1,47 @@
+// The application object: language, looks, the main frame and the start modes.
+#pragma once
+
+#include <QApplication>
+#include <QSettings>
+#include <QStringList>
+
+namespace orvane {
+
+class CMainFrame;
+
+// The persistent per-user settings of the program.
+inline constexpr const char* kCompanyKey = "KORVEL";
+inline constexpr const char* kAppKey = "Orvane";
+QSettings& Profile();
+
+// The language at start-up: "LCID" of section "Language" when 1041 or 1033,
+// otherwise the system's (1041 for a Japanese system, else 1033).
+int ChooseLanguage(int stored_lcid, int system_lcid);
+int SystemLcid();
+
+// How the program was started.
+enum class StartMode { kInteractive, kAutomation, kUnregister, kRegister };
+struct CommandLine {
+    StartMode mode = StartMode::kInteractive;
+    QString file;  // a settings file to open
+};
+// Switches take "/", "-" or "--": Embedding, Automation, Unregserver,
+// Unregister, Regserver, Register (any case).
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+class COrvaneApp {
+public:
+    COrvaneApp(QApplication& app);
+    ~COrvaneApp();
+
+    // The start-up steps; false when the application is to end at once
+    // (`exit_code` then holds its exit status).
+    bool InitInstance(const QStringList& arguments, int& exit_code);
+    CMainFrame* MainFrame() const { return frame_; }
+
+private:
+    QApplication& app_;
+    CMainFrame* frame_ = nullptr;
+};
+
+}  // namespace orvane

@@ -1,0 +1,748 @@
+#include "ui/app/panel_basic.h"
+
+#include <memory>
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "device/output_run.h"
+#include "edit/refresh.h"
+#include "edit/values.h"
+#include "files/data_csv.h"
+#include "model/result_codes.h"
+#include "synthesis/synthesis.h"
+#include "ui/app/basic_rules.h"
+#include "ui/app/child_frame.h"
+#include "ui/app/color_buttons.h"
+#include "ui/app/panel_btn.h"
+#include "ui/doc/ui_hooks.h"
+#include "ui/doc/ui_text.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kDialog = 313;
+// Arrow targets of this panel.
+constexpr int kTargetAmplitude = 1;
+constexpr int kTargetOffset = 2;
+constexpr int kTargetFrequency = 3;
+
+constexpr uint32_t kFaceStopped = 0xF0F0F0;
+constexpr uint32_t kFaceRunning = 0x00FF00;
+
+QString Dlg(int item) { return Text(ResourceText(kDialog, item)); }
+
+QString FromStd(const std::string& s) { return QString::fromStdString(s); }
+
+std::string Typed(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+// Selects `index` when the list has it, else entry 0; answers what was selected.
+int SelectOrFirst(QComboBox* box, int index)
+{
+    if (index < 0 || index >= box->count())
+        index = 0;
+    box->setCurrentIndex(index);
+    return index;
+}
+
+}  // namespace
+
+PanelBasic::PanelBasic(CChildFrame& frame, QWidget* parent) : SettingsPanel(frame, parent)
+{
+    BuildControls();
+}
+
+void PanelBasic::BuildControls()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    auto named = [](QWidget* w, int id) {
+        w->setObjectName(QString::number(id));
+        return w;
+    };
+    auto edit = [&](int id) {
+        auto* e = new QLineEdit(this);
+        named(e, id);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->installEventFilter(this);
+        return e;
+    };
+    auto combo = [&](int id) {
+        auto* c = new QComboBox(this);
+        named(c, id);
+        c->installEventFilter(this);
+        return c;
+    };
+
+    auto* top = new QVBoxLayout(this);
+    top->setSizeConstraint(QLayout::SetNoConstraint);
+    top->setContentsMargins(8, 6, 8, 8);
+    top->setSpacing(8);
+
+    device_group_ = new QGroupBox(Dlg(1001), this);
+    named(device_group_, 1001);
+    auto* dg = new QGridLayout(device_group_);
+    device_list_ = combo(1028);
+    dg->addWidget(new QLabel(Dlg(99001), device_group_), 0, 0);
+    dg->addWidget(device_list_, 1, 0);
+    device_list_->setParent(device_group_);
+    top->addWidget(device_group_);
+
+    channel_group_ = new QGroupBox(Dlg(1089), this);
+    named(channel_group_, 1089);
+    auto* cg = new QGridLayout(channel_group_);
+    cg->setColumnStretch(1, 1);
+    cg->setHorizontalSpacing(6);
+    cg->addWidget(new QLabel(Dlg(99002), channel_group_), 0, 0);
+    cg->addWidget(new QLabel(Dlg(99003), channel_group_), 0, 1);
+
+    amplitude_type_ = combo(1107);
+    amplitude_ = edit(1020);
+    amplitude_unit_ = combo(1066);
+    cg->addWidget(amplitude_type_, 1, 0);
+    cg->addWidget(amplitude_, 1, 1);
+    cg->addWidget(amplitude_unit_, 1, 2);
+
+    offset_ = edit(1021);
+    offset_unit_ = new QLabel(channel_group_);
+    named(offset_unit_, 1067);
+    cg->addWidget(new QLabel(Dlg(99004), channel_group_), 2, 0);
+    cg->addWidget(offset_, 2, 1);
+    cg->addWidget(offset_unit_, 2, 2);
+
+    frequency_type_ = combo(1108);
+    frequency_ = edit(1003);
+    frequency_unit_ = combo(1029);
+    cg->addWidget(frequency_type_, 3, 0);
+    cg->addWidget(frequency_, 3, 1);
+    cg->addWidget(frequency_unit_, 3, 2);
+    for (QWidget* w : std::initializer_list<QWidget*>{amplitude_type_, amplitude_, amplitude_unit_, offset_,
+                                                     frequency_type_, frequency_, frequency_unit_})
+        w->setParent(channel_group_);
+    top->addWidget(channel_group_);
+
+    auto* arrows = new QHBoxLayout;
+    arrows->setSpacing(4);
+    auto arrow = [&](int id) {
+        auto* b = new QPushButton(Dlg(id), this);
+        named(b, id);
+        b->setMinimumWidth(30);
+        arrows->addWidget(b);
+        return b;
+    };
+    left_ = arrow(1083);
+    up_ = arrow(1081);
+    down_ = arrow(1082);
+    right_ = arrow(1086);
+    top->addLayout(arrows);
+
+    output_ = new SetColorButton(Dlg(1025), this);
+    named(output_, 1025);
+    output_->setMinimumHeight(44);
+    QFont big = output_->font();
+    big.setBold(true);
+    output_->setFont(big);
+    top->addWidget(output_);
+    top->addStretch(1);
+
+    connect(device_list_, &QComboBox::activated, this, &PanelBasic::OnDevice);
+    connect(amplitude_type_, &QComboBox::activated, this, &PanelBasic::OnAmplitudeType);
+    connect(amplitude_unit_, &QComboBox::activated, this, &PanelBasic::OnAmplitudeUnit);
+    connect(frequency_type_, &QComboBox::activated, this, &PanelBasic::OnFrequencyType);
+    connect(frequency_unit_, &QComboBox::activated, this, &PanelBasic::OnFrequencyUnit);
+    connect(left_, &QPushButton::clicked, this, [this] { OnArrowDigit(true); });
+    connect(right_, &QPushButton::clicked, this, [this] { OnArrowDigit(false); });
+    connect(up_, &QPushButton::clicked, this, [this] { OnArrowStep(true); });
+    connect(down_, &QPushButton::clicked, this, [this] { OnArrowStep(false); });
+    connect(output_, &QPushButton::clicked, this, [this] { OnOutput(); });
+}
+
+bool PanelBasic::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && Document()) {
+        if (watched == amplitude_)
+            OnLevelKillFocus(kTargetAmplitude);
+        else if (watched == offset_)
+            OnLevelKillFocus(kTargetOffset);
+        else if (watched == frequency_)
+            OnFrequencyKillFocus();
+        else if (qobject_cast<QComboBox*>(watched))
+            ClearArrowTarget(cursor_);
+    }
+    return SettingsPanel::eventFilter(watched, event);
+}
+
+int PanelBasic::FillDeviceList(const std::string& name)
+{
+    device_list_->clear();
+    int match = -1;
+    devices_ = Doc().device.ListDevices();
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        device_list_->addItem(FromStd(devices_[i].Label()));
+        if (match < 0 && devices_[i].name == name)
+            match = static_cast<int>(i);
+    }
+    return match;
+}
+
+void PanelBasic::FillFrequencyUnits(int frequency_type)
+{
+    frequency_unit_->clear();
+    if (frequency_type == 1)
+        frequency_unit_->addItems({Text(42013), Text(42014)});
+    else
+        frequency_unit_->addItems({Text(42011), Text(42012)});
+}
+
+void PanelBasic::FillLevelUnits(int range_code)
+{
+    amplitude_unit_->clear();
+    amplitude_unit_->addItems({Text(range_code > 99 ? 42027 : 42026), Text(42010)});
+}
+
+void PanelBasic::SetOffsetUnitLabel()
+{
+    const Data& s = Doc().settings;
+    const int range = s.channel_list.empty() ? 0 : s.channel_list.front().range;
+    offset_unit_->setText(Text(LevelUnitTextId(shown_amplitude_unit_, range)));
+}
+
+bool PanelBasic::InitPanel()
+{
+    if (!Document())
+        return false;
+    COrvaneDoc& doc = Doc();
+    output_->text_colour = 0x000000;
+    output_->thin_border = true;
+    output_->SetFace(kFaceStopped);
+
+    const int match = FillDeviceList(doc.settings.devname_name);
+    if (device_list_->count() == 0) {
+        device_list_->setEnabled(false);
+        output_->setEnabled(false);
+    } else {
+        device_list_->setEnabled(true);
+        output_->setEnabled(true);
+        device_list_->setCurrentIndex(match < 0 ? 0 : match);
+        // A listed name whose device is not open (yet) is opened as well.
+        if (match < 0 || !doc.device.IsOpen())
+            OpenDevice(device_list_->currentIndex());
+    }
+
+    frequency_type_->clear();
+    frequency_type_->addItems({Text(42024), Text(42025)});
+    amplitude_type_->clear();
+    amplitude_type_->addItems({Text(42007), Text(42008)});
+    FillFrequencyUnits(0);
+    shown_frequency_type_ = 0;
+    SelectOrFirst(frequency_unit_, doc.settings.frequency_unit);
+    FillLevelUnits(0);
+
+    ForceOneChannel(doc.settings);
+    const int32_t status = last_status;
+    ShowSettings();
+    last_status = status;
+    doc.Rebuild();
+    Frame().RefreshGraph();
+    doc.current_channel = 0;
+    return true;
+}
+
+void PanelBasic::ShowSettings()
+{
+    Data& s = Doc().settings;
+    if (s.frequency_type != 0 && s.frequency_type != 1)
+        s.frequency_type = 0;
+    frequency_type_->setCurrentIndex(s.frequency_type);
+    if (s.frequency_type != shown_frequency_type_) {
+        FillFrequencyUnits(s.frequency_type);
+        shown_frequency_type_ = s.frequency_type;
+    }
+    if (s.frequency_unit != 0 && s.frequency_unit != 1)
+        s.frequency_unit = 0;
+    frequency_unit_->setCurrentIndex(s.frequency_unit);
+    shown_frequency_unit_ = s.frequency_unit;
+    const int fcode = FrequencyFormatCode(s.frequency_type, s.frequency_unit);
+    ShowValue(frequency_, ClampFrequency(fcode, s.frequency).text);
+
+    if (s.channel_list.empty())
+        AddChannels(1, -1, s);
+    ChannelSetting& c = s.channel_list.front();
+    if (c.amplitude_type != 0 && c.amplitude_type != 1)
+        c.amplitude_type = 0;
+    amplitude_type_->setCurrentIndex(c.amplitude_type);
+    shown_amplitude_type_ = c.amplitude_type;
+    FillLevelUnits(c.range);
+    if (c.amplitude_unit != 0 && c.amplitude_unit != 1)
+        c.amplitude_unit = 0;
+    amplitude_unit_->setCurrentIndex(c.amplitude_unit);
+    shown_amplitude_unit_ = c.amplitude_unit;
+    SetOffsetUnitLabel();
+
+    RangeSpan span = LookupRange(c.range);
+    last_status = span.known ? 1 : 0;
+    if (!span.known)
+        span = LookupRange(0);
+    span_max_ = static_cast<float>(span.maximum);
+    span_min_ = static_cast<float>(span.minimum);
+
+    const int lcode = LevelFormatCode(c.amplitude_unit);
+    ShowValue(amplitude_, ClampLevel(lcode, c.amplitude, kRoleAmplitude, span_max_, span_min_).text);
+    ShowValue(offset_, ClampLevel(lcode, c.offset, kRoleOffset, span_max_, span_min_).text);
+    EnableForWaveform(c.waveform);
+}
+
+void PanelBasic::ShowValue(QLineEdit* edit, const std::string& text) { edit->setText(FromStd(text)); }
+
+int PanelBasic::OpenDevice(int index)
+{
+    COrvaneDoc& doc = Doc();
+    const int opened = doc.device.OpenByIndex(index, doc.settings);
+    last_status = opened;
+    const bool on = opened == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{output_, frequency_, frequency_type_, frequency_unit_})
+        w->setEnabled(on);
+    return opened;
+}
+
+void PanelBasic::EnableForWaveform(int waveform)
+{
+    bool type = true, amplitude = true, unit = true, offset = true;
+    switch (waveform) {
+    case kSine:
+    case kTriangle:
+    case kRamp:
+    case kSquare:
+    case kNoise: break;
+    case kConstant: amplitude = false; break;
+    case kArbitrary: type = amplitude = unit = offset = false; break;
+    default: return;
+    }
+    amplitude_type_->setEnabled(type);
+    amplitude_->setEnabled(amplitude);
+    amplitude_unit_->setEnabled(unit);
+    offset_->setEnabled(offset);
+}
+
+void PanelBasic::Refresh()
+{
+    COrvaneDoc& doc = Doc();
+    CChildFrame& frame = Frame();
+    const bool built = RefreshOutput(doc, last_status, [&frame] { frame.RefreshGraph(); });
+    doc.last_result = built ? 1 : 0;
+}
+
+void PanelBasic::OnLevelKillFocus(int target)
+{
+    Data& s = Doc().settings;
+    if (s.channel_list.empty())
+        return;
+    ChannelSetting& c = s.channel_list.front();
+    QLineEdit* edit = target == kTargetAmplitude ? amplitude_ : offset_;
+    float& stored = target == kTargetAmplitude ? c.amplitude : c.offset;
+    const int code = shown_amplitude_unit_ == 1 ? 0 : 3;
+    const float typed = ParseNumber(Typed(edit));
+    if (!IsUnchanged(stored, typed)) {
+        const Clamped r = ClampLevel(code, typed, target == kTargetAmplitude ? kRoleAmplitude : kRoleOffset,
+                                     span_max_, span_min_);
+        ShowValue(edit, r.text);
+        stored = r.value;
+        Refresh();
+    }
+    TakeArrowTarget(cursor_, static_cast<int16_t>(target), code);
+}
+
+void PanelBasic::OnFrequencyKillFocus()
+{
+    const int code = FrequencyFormatCode(frequency_type_->currentIndex(), frequency_unit_->currentIndex());
+    TakeArrowTarget(cursor_, kTargetFrequency, code);
+    if (IsUnchanged(Doc().settings.frequency, ParseNumber(Typed(frequency_))))
+        return;
+    ApplyFrequencyText(frequency_->text());
+}
+
+void PanelBasic::RejectFrequency()
+{
+    const Data& s = Doc().settings;
+    last_status = kStatusRejected;
+    ShowValue(frequency_, FormatValue(FrequencyFormatCode(s.frequency_type, s.frequency_unit), s.frequency));
+}
+
+void PanelBasic::ApplyFrequencyText(const QString& text)
+{
+    COrvaneDoc& doc = Doc();
+    Data& s = doc.settings;
+    // The driver's status first: when it cannot be read nothing changes, and
+    // the typed text stays.
+    const int32_t status = doc.device.Status();
+    if (status < 0)
+        return;
+
+    const int type = frequency_type_->currentIndex();
+    const int unit = frequency_unit_->currentIndex();
+    const int code = FrequencyFormatCode(type, unit);
+    const Clamped shown = ClampFrequency(code, ParseNumber(text.toStdString()));
+    float f = shown.value;
+    if (type == 1)
+        f = 1.0f / f;
+    if (unit == 1)
+        f = f * 1000.0f;
+    if (f == s.frequency_hz) {
+        ShowValue(frequency_, shown.text);
+        return;
+    }
+    const int32_t n = AutomaticDataNum(f);
+
+    if ((status & 1) != 0) {
+        // Running: only the clock may change, and it goes to the device at once.
+        switch (ApplyRunningFrequency(Frame(), shown.value, false)) {
+        case RunningFrequency::kApplied:
+            ShowValue(frequency_, shown.text);
+            Refresh();
+            return;
+        case RunningFrequency::kRefused: RejectFrequency(); return;
+        case RunningFrequency::kNotRunning: break;  // stopped in between
+        }
+    }
+
+    if (!FitsCapacity(s, n, WaveFactor(s, f))) {
+        last_status = kStatusRejected;
+        ShowValue(frequency_, FormatValue(code, s.frequency));
+        if (!doc.automation_exchange())
+            ShowMessageBox(this, QString(), Text(text::kError), BoxIcon::kError);
+        return;
+    }
+    const float clock = SamplingClock(doc.output.period_count, n, f);
+    if (!ClockInWindow(s, clock)) {
+        RejectFrequency();
+        return;
+    }
+    ShowValue(frequency_, shown.text);
+    s.data_num = n;
+    s.frequency_hz = f;
+    s.frequency = shown.value;
+    s.sampling_clock = clock;
+    Refresh();
+}
+
+void PanelBasic::OnFrequencyType(int index)
+{
+    if (index == shown_frequency_type_ || index < 0)
+        return;
+    Data& s = Doc().settings;
+    const int unit = frequency_unit_->currentIndex() < 0 ? 0 : frequency_unit_->currentIndex();
+    const Clamped r = ConvertFrequencyType(s.frequency, index, unit);
+    if (cursor_.arrow_target == kTargetFrequency)
+        cursor_.format_code = FrequencyFormatCode(index, unit);
+    ShowValue(frequency_, r.text);
+    s.frequency = r.value;
+    s.frequency_type = static_cast<int16_t>(index);
+    FillFrequencyUnits(index);
+    frequency_unit_->setCurrentIndex(unit);
+    shown_frequency_type_ = index;
+}
+
+void PanelBasic::OnFrequencyUnit(int index)
+{
+    if (index == shown_frequency_unit_ || index < 0)
+        return;
+    Data& s = Doc().settings;
+    const Clamped r = ConvertFrequencyUnit(s.frequency, s.frequency_type, shown_frequency_unit_, index);
+    if (cursor_.arrow_target == kTargetFrequency)
+        cursor_.format_code = FrequencyFormatCode(s.frequency_type, index);
+    ShowValue(frequency_, r.text);
+    s.frequency = r.value;
+    s.frequency_unit = static_cast<int16_t>(index);
+    shown_frequency_unit_ = index;
+}
+
+void PanelBasic::OnAmplitudeType(int index)
+{
+    Data& s = Doc().settings;
+    if (s.channel_list.empty() || index < 0)
+        return;
+    ChannelSetting& c = s.channel_list.front();
+    const TypeSwitch t = ConvertAmplitudeType(c.amplitude, shown_amplitude_type_, index, shown_amplitude_unit_);
+    shown_amplitude_type_ = index;
+    if (!t.changed)
+        return;
+    ShowValue(amplitude_, t.amplitude.text);
+    c.amplitude = t.amplitude.value;
+    c.amplitude_type = static_cast<int16_t>(index);
+}
+
+void PanelBasic::OnAmplitudeUnit(int index)
+{
+    Data& s = Doc().settings;
+    if (s.channel_list.empty() || index < 0)
+        return;
+    ChannelSetting& c = s.channel_list.front();
+    const UnitSwitch u = ConvertLevelUnit(c.amplitude, c.offset, shown_amplitude_unit_, index, c.range, span_max_,
+                                          span_min_, s.resolution);
+    if (!u.changed)
+        return;
+    ShowValue(amplitude_, u.amplitude.text);
+    ShowValue(offset_, u.offset.text);
+    c.amplitude = u.amplitude.value;
+    c.offset = u.offset.value;
+    c.amplitude_unit = static_cast<int16_t>(index);
+    shown_amplitude_unit_ = index;
+    SetOffsetUnitLabel();
+}
+
+void PanelBasic::OnDevice(int index)
+{
+    if (index < 0 || OpenDevice(index) != 1)
+        return;
+    ShowSettings();
+    Refresh();
+}
+
+QLineEdit* PanelBasic::TargetEdit() const
+{
+    switch (cursor_.arrow_target) {
+    case kTargetAmplitude: return amplitude_;
+    case kTargetOffset: return offset_;
+    case kTargetFrequency: return frequency_;
+    default: return nullptr;
+    }
+}
+
+void PanelBasic::SelectDigit()
+{
+    QLineEdit* edit = TargetEdit();
+    if (!edit)
+        return;
+    const TextSelection sel = DigitSelection(cursor_, Typed(edit));
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->setSelection(sel.start, sel.length);
+}
+
+void PanelBasic::OnArrowDigit(bool more_significant)
+{
+    const bool moved = more_significant ? SelectMoreSignificant(cursor_) : SelectLessSignificant(cursor_);
+    if (moved)
+        SelectDigit();
+}
+
+void PanelBasic::OnArrowStep(bool up)
+{
+    QLineEdit* edit = TargetEdit();
+    Data& s = Doc().settings;
+    if (!edit || s.channel_list.empty())
+        return;
+    ChannelSetting& c = s.channel_list.front();
+    switch (cursor_.arrow_target) {
+    case kTargetAmplitude:
+    case kTargetOffset: {
+        const bool amp = cursor_.arrow_target == kTargetAmplitude;
+        const Clamped r = StepDigit(cursor_, amp ? FieldKind::kAmplitude : FieldKind::kOffset, Typed(edit), up,
+                                    span_max_, span_min_);
+        ShowValue(edit, r.text);
+        (amp ? c.amplitude : c.offset) = r.value;
+        Refresh();
+        break;
+    }
+    case kTargetFrequency: {
+        // The stepped value goes through the frequency validation, which
+        // applies it or shows the stored value again.
+        const Clamped r = StepDigit(cursor_, FieldKind::kFrequency, Typed(edit), up);
+        ShowValue(edit, r.text);
+        if (!IsUnchanged(s.frequency, r.value))
+            ApplyFrequencyText(QString::fromStdString(r.text));
+        break;
+    }
+    default: return;
+    }
+    SelectDigit();
+}
+
+void PanelBasic::OnOutput()
+{
+    ClearArrowTarget(cursor_);
+    Frame().ToggleOutput();
+}
+
+void PanelBasic::SetRunning(int running)
+{
+    const bool on = running == 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{amplitude_type_, amplitude_, amplitude_unit_, offset_})
+        w->setEnabled(on);
+    if (on) {
+        const Data& s = Doc().settings;
+        if (!s.channel_list.empty())
+            EnableForWaveform(s.channel_list.front().waveform);
+    }
+    device_list_->setEnabled(on && device_list_->count() > 0);
+    output_->SetFace(on ? kFaceStopped : kFaceRunning);
+}
+
+int PanelBasic::StoreToSettings()
+{
+    COrvaneDoc& doc = Doc();
+    Data& s = doc.settings;
+    const int index = device_list_->currentIndex();
+    if (index < 0 && doc.automation_open == 1)
+        return 0;
+
+    char name[kDriverTextCapacity] = {};
+    char type[kDriverTextCapacity] = {};
+    if (index >= 0 && doc.device.Record(DacQueryDeviceName(static_cast<int16_t>(index), name, type)) == 0) {
+        name[kDriverTextCapacity - 1] = type[kDriverTextCapacity - 1] = '\0';
+        s.devname = type;
+        s.devname_name = name;
+    } else {
+        s.devname = "-1";
+        s.devname_name = "-1";
+    }
+
+    s.channels = 1;
+    s.frequency = ParseNumber(Typed(frequency_));
+    s.frequency_type = static_cast<int16_t>(std::max(frequency_type_->currentIndex(), 0));
+    s.frequency_unit = static_cast<int16_t>(std::max(frequency_unit_->currentIndex(), 0));
+    s.oscillation_type = kNoBurst;
+    s.start_trigger = 0;
+    s.flag_data_num = 0;
+
+    const TimingResult timing = SolveTiming(s, doc.output.period_count);
+    last_status = timing.ok ? 1 : 0;
+    if (!timing.ok) {
+        if (!doc.automation_exchange())
+            ShowMessageBox(this, QString(), Text(text::kError), BoxIcon::kError);
+        return 0;
+    }
+    if (s.channel_list.empty())
+        AddChannels(1, -1, s);
+    ChannelSetting& c = s.channel_list.front();
+    c.amplitude = ParseNumber(Typed(amplitude_));
+    c.offset = ParseNumber(Typed(offset_));
+    c.amplitude_type = static_cast<int16_t>(std::max(amplitude_type_->currentIndex(), 0));
+    c.amplitude_unit = static_cast<int16_t>(std::max(amplitude_unit_->currentIndex(), 0));
+    c.phase = 0.0f;
+    c.freqrate = 0;
+    c.duty = 50.0f;
+    c.sweep = 0;
+    c.sweep_time = 1;
+    return 1;
+}
+
+bool PanelBasic::ApplySettings(Data incoming)
+{
+    COrvaneDoc& doc = Doc();
+    Data& s = doc.settings;
+
+    const int current = FillDeviceList(s.devname_name);
+    int found = -1;
+    for (size_t k = 0; k < devices_.size() && found < 0; ++k)
+        if (devices_[k].name == incoming.devname_name)
+            found = static_cast<int>(k);
+    int opened_index = found;
+    if (found < 0) {
+        if (doc.request_code == 9 && doc.automation_open == 1)
+            return false;
+        incoming.devname = s.devname;
+        incoming.devname_name = s.devname_name;
+        opened_index = current >= 0 ? current : 0;
+    }
+    const int opened = OpenDevice(opened_index);
+    device_list_->setCurrentIndex(opened_index < device_list_->count() ? opened_index : -1);
+    if (opened != 1)
+        return false;
+
+    ForceOneChannel(s);
+    ForceOneChannel(incoming);
+    s.devname = incoming.devname;
+    s.devname_name = incoming.devname_name;
+    s.flag_data_num = incoming.flag_data_num;
+    s.data_num = incoming.data_num;
+    s.frequency_type = incoming.frequency_type;
+    s.frequency = incoming.frequency;
+    s.frequency_unit = incoming.frequency_unit;
+    s.frequency_hz = incoming.frequency_hz;
+    s.oscillation_type = incoming.oscillation_type;
+    s.oscillation_wave_num = incoming.oscillation_wave_num;
+    s.oscillation_stop_wave_num = incoming.oscillation_stop_wave_num;
+    s.oscillation_stop_time = incoming.oscillation_stop_time;
+    ApplyLoadedChannels(incoming, s, Frame().LoadingPath());
+
+    ShowSettings();
+    StoreToSettings();
+    doc.Rebuild();
+    if (PanelBtn* bar = Frame().ButtonBar())
+        bar->Select(s.channel_list.front().waveform);
+    return true;
+}
+
+void PanelBasic::OnUpdate(CView*)
+{
+    COrvaneDoc& doc = Doc();
+    switch (doc.request_code) {
+    case 3:
+        if (!doc.running)
+            OnOutput();
+        break;
+    case 4:
+        if (doc.running)
+            OnOutput();
+        break;
+    case 7:
+        if (!ApplySettings(doc.staged_settings)) {
+            doc.request_result = result::kFileType;
+            ApplySettings(doc.settings);
+        }
+        break;
+    case 9: {
+        Data changed = doc.settings;
+        changed.devname_name = doc.pending_device_name;
+        if (!ApplySettings(std::move(changed))) {
+            doc.request_result = result::kDeviceOpen;
+            ApplySettings(doc.settings);
+        }
+        break;
+    }
+    default: break;
+    }
+    ShowSettings();
+}
+
+int PanelBasic::ChooseArbitraryFile()
+{
+    const std::optional<QString> chosen = AskForFile(this, FileRequest{false, FileKind::kDataCsv});
+    if (!chosen) {
+        ShowMessageBox(this, Text(text::kFailedToLoad), AppTitle(), BoxIcon::kWarning);
+        return 0;
+    }
+    if (chosen->isEmpty()) {
+        ShowMessageBox(this, Text(text::kFailedToOpen), AppTitle(), BoxIcon::kWarning);
+        return 0;
+    }
+    Data& s = Doc().settings;
+    ChannelSetting& c = s.channel_list.front();
+    // Read into a table of its own: a file that fails leaves the channel's
+    // data and path as they were.
+    auto table = std::make_unique<PeriodTable>();
+    const std::string path = chosen->toStdString();
+    ChannelSetting probe;
+    if (!probe.set_path(path) || !LoadArbitraryData(path, *table, 0)) {
+        ShowMessageBox(this, Text(text::kFailedToLoad), AppTitle(), BoxIcon::kWarning);
+        return 0;
+    }
+    c.set_path(path);
+    c.table = *table;
+    return 1;
+}
+
+}  // namespace orvane
