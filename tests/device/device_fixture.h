@@ -27,7 +27,7 @@
 namespace orvane::testing {
 
 class RecordingHost : public OutputHost {
-public:
+  public:
     ~RecordingHost() override { dac.Close(); }
 
     DocumentRecords& Records() override { return doc; }
@@ -39,7 +39,8 @@ public:
     DacEventWindow EventWindow() override { return queue.Window(); }
 
     // Hands queued driver messages to the output run until `done` holds.
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    bool PumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10))
     {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
@@ -57,7 +58,7 @@ public:
         doc.request_code = code;
     }
 
-    EventQueue queue;  // declared before dac: the device closes before the queue goes
+    EventQueue queue; // declared before dac: the device closes before the queue goes
     CDac dac;
     DocumentRecords doc;
     std::vector<std::string> warnings;
@@ -70,7 +71,7 @@ public:
 // its configuration again when the device list is queried from the start
 // while no device is open.
 class Board {
-public:
+  public:
     explicit Board(const std::string& text)
     {
         dir_ = std::filesystem::temp_directory_path() /
@@ -105,7 +106,7 @@ public:
         DacQueryDeviceName(0, name, type);
     }
 
-private:
+  private:
     static inline int counter_ = 0;
     std::filesystem::path dir_;
     std::filesystem::path path_;
@@ -161,4 +162,4 @@ inline void QuickSetup(Data& s, int channels = 1, int repeat_times = 2)
     ASSERT_TRUE(SolveTiming(s, 1).ok);
 }
 
-}  // namespace orvane::testing
+} // namespace orvane::testing

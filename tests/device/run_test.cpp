@@ -12,9 +12,12 @@ using namespace orvane::testing;
 
 namespace {
 
-constexpr int kFailCode = 7001;  // any driver error code the board is told to answer
+constexpr int kFailCode = 7001; // any driver error code the board is told to answer
 
-std::string OneFailure(const std::string& entry) { return entry + "\n" + LoadText(53000); }
+std::string OneFailure(const std::string& entry)
+{
+    return entry + "\n" + LoadText(53000);
+}
 
 // A host with the board's first device open and the quick set-up loaded.
 struct OpenHost : RecordingHost {
@@ -33,11 +36,11 @@ struct OpenHost : RecordingHost {
 };
 
 class OutputRun : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { SetLanguage(kLcidEnglish); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(OutputRun, ProgramsStartsAndStopsWhenTheRepeatsAreDone)
 {
@@ -53,7 +56,7 @@ TEST_F(OutputRun, ProgramsStartsAndStopsWhenTheRepeatsAreDone)
     EXPECT_EQ(host.running_calls, std::vector<int>{1});
     EXPECT_EQ(host.LastStatus(), "Running");
 
-    ASSERT_TRUE(host.PumpUntil([&] { return host.doc.running == 0; }));  // 0x1022
+    ASSERT_TRUE(host.PumpUntil([&] { return host.doc.running == 0; })); // 0x1022
     EXPECT_EQ(host.LastStatus(), "Stopped");
     EXPECT_EQ(host.running_calls, (std::vector<int>{1, 0}));
     EXPECT_TRUE(host.warnings.empty());
@@ -88,7 +91,7 @@ TEST_F(OutputRun, StartTriggerWaitsUntilTheBoardRuns)
     SetLanguage(kLcidJapanese);
     ASSERT_TRUE(host.ProgramAndStart());
     EXPECT_EQ(host.LastStatus(), "開始トリガ待ち");
-    ASSERT_TRUE(host.PumpUntil([&] { return host.LastStatus() == "動作中"; }));  // 0x1020
+    ASSERT_TRUE(host.PumpUntil([&] { return host.LastStatus() == "動作中"; })); // 0x1020
     EXPECT_EQ(host.doc.running, 1);
     StopOutput(host);
 }
@@ -98,7 +101,7 @@ TEST_F(OutputRun, EachFailedStepIsReportedInBothForms)
     const struct {
         const char* function;
         std::string entry;
-        int code;  // left for the automation
+        int code; // left for the automation
     } cases[] = {
         {"DacSetAoChannels", "Number of channels", result::kChannels},
         {"DacSetAoTransferMode", "Transfer mode", result::kProgramFailed},
@@ -138,7 +141,8 @@ TEST_F(OutputRun, SeveralFailuresMakeOneListInStepOrder)
     Board board("[DAC000]\nchannels = 4\nmax_repeat = 100\nfail.DacSetAoSamplingDataEx = 7001\n");
     const std::string english = "The following contents are out of the configurable range\n"
                                 "Number of channels\nScan clock\nNumber of repeats(max:100) \n";
-    const std::string japanese = "以下内容が設定可能範囲外です\nチャネル数\nスキャンクロック\nリピート回数(max:100) \n";
+    const std::string japanese =
+        "以下内容が設定可能範囲外です\nチャネル数\nスキャンクロック\nリピート回数(max:100) \n";
     for (int lcid : {kLcidEnglish, kLcidJapanese}) {
         SetLanguage(lcid);
         OpenHost host(8, 1000);
@@ -148,7 +152,7 @@ TEST_F(OutputRun, SeveralFailuresMakeOneListInStepOrder)
     OpenHost host(8, 1000);
     host.EnterAutomationRequest();
     EXPECT_EQ(ProgramOutput(host), 0);
-    EXPECT_EQ(host.doc.request_result, result::kChannels);  // the first code collected wins
+    EXPECT_EQ(host.doc.request_result, result::kChannels); // the first code collected wins
 }
 
 TEST_F(OutputRun, RefusedRepeatCountFallsBackToOneWithAStartTrigger)
@@ -169,7 +173,7 @@ TEST_F(OutputRun, RepeatEntryWithoutAKnownMaximumPrintsNoDigits)
 {
     Board board("[DAC000]\nfail.DacSetAoRepeatTimes = 7001\nfail.DacGetDeviceInfo = 7002\n");
     OpenHost host;
-    host.doc.settings.start_trigger = 2;  // the retry with 1 fails as well
+    host.doc.settings.start_trigger = 2; // the retry with 1 fails as well
     EXPECT_EQ(ProgramOutput(host), 0);
     EXPECT_EQ(host.warnings, std::vector<std::string>{OneFailure("Number of repeats(max:) ")});
 }
@@ -186,7 +190,7 @@ TEST_F(OutputRun, AnUnbuildableBufferStopsSilently)
         s.data_num = 1000;
         s.oscillation_type = kAutoBurst;
         s.oscillation_wave_num = 10;
-        s.oscillation_stop_wave_num = 10;  // 320000 samples
+        s.oscillation_stop_wave_num = 10; // 320000 samples
         if (automation)
             host.EnterAutomationRequest();
         EXPECT_EQ(ProgramOutput(host), 0);
@@ -201,7 +205,7 @@ TEST_F(OutputRun, StartFailures)
     const std::string no_data = "No output data set";
     const struct {
         std::string entry;
-        int request_result;   // -1: as ProgramOutput left it
+        int request_result; // -1: as ProgramOutput left it
         bool warns;
         int running;
         std::vector<std::string> statuses;
@@ -244,13 +248,17 @@ TEST_F(OutputRun, StopFailuresAreLeftForTheAutomationOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries);
         Board board("[DAC000]\n" + c.entries + "\n");
-        OpenHost host(2, 0);
-        ASSERT_TRUE(host.ProgramAndStart());
-        StopOutput(host);
-        EXPECT_EQ(host.doc.request_result, c.request_result);
-        EXPECT_EQ(host.doc.running, 0);
-        EXPECT_EQ(host.running_calls.back(), 0);
-        EXPECT_TRUE(host.warnings.empty());
+        for (bool automation : {false, true}) {
+            OpenHost host(2, 0);
+            ASSERT_TRUE(host.ProgramAndStart());
+            if (automation)
+                host.EnterAutomationRequest(4);
+            StopOutput(host);
+            EXPECT_EQ(host.doc.request_result, c.request_result);
+            EXPECT_EQ(host.doc.running, 0);
+            EXPECT_EQ(host.running_calls.back(), 0);
+            EXPECT_TRUE(host.warnings.empty());
+        }
     }
 }
 
@@ -278,7 +286,7 @@ TEST_F(OutputRun, FrequencyChangeWhileRunning)
     OpenHost host(1, 0);
     Data& s = host.doc.settings;
     EXPECT_EQ(ApplyRunningFrequency(host, 150.0f), RunningFrequency::kNotRunning);
-    ASSERT_TRUE(host.ProgramAndStart());  // the first clock call
+    ASSERT_TRUE(host.ProgramAndStart()); // the first clock call
 
     // 150 Hz keeps 100 samples per period: only the clock changes.
     EXPECT_EQ(ApplyRunningFrequency(host, 150.0f), RunningFrequency::kApplied);
@@ -293,7 +301,7 @@ TEST_F(OutputRun, FrequencyChangeWhileRunning)
 
     // With a fixed data count, the clock limit decides; the capacity check is the panels'.
     s.flag_data_num = 1;
-    EXPECT_EQ(ApplyRunningFrequency(host, 5000.0f), RunningFrequency::kRefused);  // 2 µs
+    EXPECT_EQ(ApplyRunningFrequency(host, 5000.0f), RunningFrequency::kRefused); // 2 µs
     s.max_samples = 50.0f;
     EXPECT_EQ(ApplyRunningFrequency(host, 200.0f), RunningFrequency::kRefused);
     EXPECT_EQ(ApplyRunningFrequency(host, 200.0f, false), RunningFrequency::kApplied);
@@ -319,7 +327,7 @@ TEST_F(OutputRun, ThousandCycles)
         StopOutput(host);
         host.dac.Close();
         while (auto message = host.queue.TryPop())
-            HandleDriverMessage(host, *message);  // late messages of a closed device
+            HandleDriverMessage(host, *message); // late messages of a closed device
     }
     EXPECT_TRUE(host.warnings.empty());
 }

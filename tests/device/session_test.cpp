@@ -11,17 +11,16 @@ using orvane::testing::Board;
 
 namespace {
 
-constexpr const char* kThreeDevices =
-    "[DEV_A]\ntype = TYPE-A\nanalog_output = 0\n"
-    "[DEV_B]\ntype = TYPE-B\nanalog_output = 0\n"
-    "[DEV_C]\ntype = TYPE-C\nresolution = 12\n";
+constexpr const char* kThreeDevices = "[DEV_A]\ntype = TYPE-A\nanalog_output = 0\n"
+                                      "[DEV_B]\ntype = TYPE-B\nanalog_output = 0\n"
+                                      "[DEV_C]\ntype = TYPE-C\nresolution = 12\n";
 
-}  // namespace
+} // namespace
 
 TEST(DeviceList, DefaultBoardListsTwoDevicesAsNameSpaceType)
 {
     ::unsetenv("DACDRV_CONFIG");
-    Board::Reload();  // no configuration: the built-in devices
+    Board::Reload(); // no configuration: the built-in devices
     CDac dac;
     const auto devices = dac.ListDevices();
     ASSERT_EQ(devices.size(), 2u);
@@ -29,7 +28,7 @@ TEST(DeviceList, DefaultBoardListsTwoDevicesAsNameSpaceType)
     EXPECT_EQ(devices[1].name, "DAC001");
     EXPECT_EQ(devices[0].Label(), "DAC000 " + devices[0].type);
     EXPECT_FALSE(devices[0].type.empty());
-    EXPECT_NE(dac.last_result, 0);  // the query past the end failed
+    EXPECT_NE(dac.last_result, 0); // the query past the end failed
 }
 
 TEST(DeviceList, PreselectsTheLastMatchingNameElseTheFirst)
@@ -111,12 +110,12 @@ TEST(DeviceSession, OpenByIndexFailures)
     const struct {
         const char* entry;
         int expected;
-        bool driver_failed;  // the last driver call failed, with its text kept
+        bool driver_failed; // the last driver call failed, with its text kept
     } cases[] = {
         {"fail.DacInit = 7001", 0, true},
         {"fail.DacResetDevice = 7001", 0, true},
-        {"fail.DacResetProcess = 7001", 1, false},  // only recorded
-        {"analog_output = 0", 0, false},            // the resolution query succeeds with 0 bits
+        {"fail.DacResetProcess = 7001", 1, false}, // only recorded
+        {"analog_output = 0", 0, false},           // the resolution query succeeds with 0 bits
         {"fail.DacGetAoResolution = 7001", 0, true},
         {"fail.DacGetAoRange = 7001", 0, true},
     };
@@ -158,11 +157,11 @@ TEST(DeviceSession, OpenFirstUsableSkipsDevicesWithoutAnalogOutput)
     Data s;
     EXPECT_EQ(dac.OpenFirstUsable(s), result::kOk);
     EXPECT_EQ(s.devname_name, "DEV_C");
-    EXPECT_TRUE(s.devname.empty());  // only OpenByIndex refreshes the type and capabilities
+    EXPECT_TRUE(s.devname.empty()); // only OpenByIndex refreshes the type and capabilities
     EXPECT_EQ(s.resolution, 16);
     // The first two were exited on the way: another session can open them.
     CDac other;
-    EXPECT_EQ(other.OpenByName("DEV_A", s), result::kDeviceOpen);  // still no analog output
+    EXPECT_EQ(other.OpenByName("DEV_A", s), result::kDeviceOpen); // still no analog output
     EXPECT_EQ(other.last_result, 0);                              // but DacInit/DacResetDevice worked
 }
 
@@ -187,7 +186,7 @@ TEST(DeviceSession, OpenByName)
     EXPECT_EQ(dac.OpenByName("DAC_MA", s), result::kOk);
     EXPECT_EQ(s.devname_name, "DAC_MA");
     EXPECT_EQ(s.channel_list[0].range, 100);
-    EXPECT_EQ(s.resolution, 16);  // not stored by this open
+    EXPECT_EQ(s.resolution, 16); // not stored by this open
 
     // The range query failing still opens, but the name is not taken over.
     EXPECT_EQ(dac.OpenByName("DAC_NR", s), result::kOk);
