@@ -1,0 +1,296 @@
+// The graph and channel-name views, the printed page and the drawing
+// commands, rendered offscreen and checked from their pixels and their text.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "model/texts.h"
+#include "ui/doc/orvane_doc.h"
+#include "ui/doc/ui_hooks.h"
+#include "ui/doc/ui_text.h"
+#include "ui/view/channel_name_view.h"
+#include "ui/view/graph_render.h"
+#include "ui/view/orvane_view.h"
+
+namespace orvane {
+namespace {
+
+// A document whose buffer holds `channels` constant traces at 6, 2 and -4 V
+// (then 0), 100 rows, without running the synthesis.
+void FillConstant(DocumentRecords& doc, int channels)
+{
+    ResizeChannelList(doc.settings, channels);
+    doc.settings.channels = static_cast<int16_t>(channels);
+    doc.settings.data_num = 100;
+    doc.settings.frequency_hz = 1000.0f;
+    doc.output.wave_count = 1.0f;
+    doc.output.period_count = 1;
+    const float values[] = {6.0f, 2.0f, -4.0f};
+    for (int row = 0; row < 100; ++row)
+        for (int k = 0; k < channels; ++k)
+            doc.output.samples[static_cast<size_t>(row * channels + k)] = k < 3 ? values[k] : 0.0f;
+    for (int k = 0; k < channels; ++k)
+        doc.settings.channel_list[static_cast<size_t>(k)].table[0] = 0.0f;
+}
+
+QColor Pen(int k)
+{
+    return ColorOf(Write_Data::pen(k).color);
+}
+
+// Whether `colour` is found in column x within rows y-2..y+2.
+bool ColourNear(const QImage& image, int x, int y, const QColor& colour)
+{
+    for (int dy = -2; dy <= 2; ++dy)
+        if (y + dy >= 0 && y + dy < image.height() && image.pixelColor(x, y + dy) == colour)
+            return true;
+    return false;
+}
+
+std::string PdfText(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-raw", path, "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return "pdftotext failed: " + p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput().toStdString();
+}
+
+void ExpectPrintedTexts(const std::string& text, const std::string& title)
+{
+    EXPECT_TRUE(QString::fromStdString(text).contains(
+        QRegularExpression(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d Print Out)")))
+        << text;
+    for (const char* t : {"<Generating information>", "File name", "Total number of channels", "Device name",
+                          "<Channel information>", "Channel number", "Waveform type", "channel 0", "- 1 -"})
+        EXPECT_NE(text.find(t), std::string::npos) << t << " in\n" << text;
+    EXPECT_NE(text.find(title), std::string::npos) << title;
+}
+
+class ViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        SetLanguage(kLcidEnglish);
+        SetMessageBoxHook([this](const BoxRecord& box) { boxes.push_back(box); });
+        doc = std::make_unique<COrvaneDoc>();
+        names = std::make_unique<ChannelNameView>();
+        view = std::make_unique<COrvaneView>();
+        doc->AddView(names.get());
+        doc->AddView(view.get());
+        view->SetChannelNameView(names.get());
+        names->resize(50, 400);
+        view->resize(600, 400);
+        names->show();
+        view->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override { SetMessageBoxHook(nullptr); }
+
+    std::vector<BoxRecord> boxes;
+    std::unique_ptr<COrvaneDoc> doc;
+    std::unique_ptr<ChannelNameView> names;
+    std::unique_ptr<COrvaneView> view;
+};
+
+TEST_F(ViewTest, TracesUseThePenColoursOfTheChannelNames)
+{
+    FillConstant(*doc, 3);
+    view->RefreshGraph();
+    ASSERT_FALSE(view->Surface().isNull());
+    const QImage graph = view->Surface().toImage();
+    ASSERT_EQ(graph.size(), QSize(600, 400));
+    // Plot 55..580 x 20..350: 6 V lies at a fifth of the height, 2 V at 0.4, -4 V at 0.7.
+    const int x = 300;
+    EXPECT_TRUE(ColourNear(graph, x, 20 + 330 * 4 / 20, Pen(0)));
+    EXPECT_TRUE(ColourNear(graph, x, 20 + 330 * 8 / 20, Pen(1)));
+    EXPECT_TRUE(ColourNear(graph, x, 20 + 330 * 14 / 20, Pen(2)));
+    EXPECT_EQ(graph.pixelColor(30, 300), QColor(Qt::black));
+    EXPECT_EQ(graph.pixelColor(54, 200), QColor(Qt::white)); // the plot frame
+
+    // The legend: labels at a = 400 / 4 = 100, 200, 300, each in its trace's colour.
+    const QImage legend = names->Surface().toImage();
+    for (int k = 0; k < 3; ++k) {
+        bool found = false;
+        for (int y = 100 * (k + 1); y < 100 * (k + 1) + 20 && !found; ++y)
+            for (int xx = 0; xx < legend.width() && !found; ++xx)
+                found = legend.pixelColor(xx, y) == Pen(k);
+        EXPECT_TRUE(found) << "CH:" << k;
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ViewTest, LegendStaysBlackWhenTheFirstTableValueIsOutOfBounds)
+{
+    FillConstant(*doc, 2);
+    doc->settings.channel_list[0].table[0] = 60.0f;
+    view->RefreshGraph();
+    const QImage legend = names->Surface().toImage();
+    for (int y = 0; y < legend.height(); y += 3)
+        for (int x = 0; x < legend.width(); ++x)
+            ASSERT_EQ(legend.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+}
+
+TEST_F(ViewTest, UnknownRangeWarnsAndPutsTracesOnTheTopEdge)
+{
+    FillConstant(*doc, 1);
+    doc->settings.channel_list[0].range = 33;
+    view->RefreshGraph();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Range for analog output");
+    EXPECT_EQ(boxes[0].caption, AppTitle());
+    EXPECT_FLOAT_EQ(view->Renderer().Axis().y_max, 0.0f);
+    EXPECT_TRUE(ColourNear(view->Surface().toImage(), 300, 20, Pen(0)));
+}
+
+TEST_F(ViewTest, UpdateSwitchesTheModeOnceThenRepaints)
+{
+    std::vector<int> switched;
+    view->SetSwitchMode([&](int mode) {
+        switched.push_back(mode);
+        return mode;
+    });
+    FillConstant(*doc, 1);
+    doc->mode = 1;
+    doc->UpdateAllViews();
+    doc->UpdateAllViews();
+    EXPECT_EQ(switched, std::vector<int>{1});
+    EXPECT_EQ(doc->mode_shown, 1);
+
+    doc->mode = 5; // not a mode: recorded, no switch
+    doc->UpdateAllViews();
+    EXPECT_EQ(switched, std::vector<int>{1});
+    EXPECT_EQ(doc->mode_shown, 5);
+}
+
+TEST_F(ViewTest, PaintZeroesRowsBeyondResolutionSquared)
+{
+    FillConstant(*doc, 1);
+    for (int row = 40; row < 60; ++row)
+        doc->output.samples[static_cast<size_t>(row)] = 1000.0f;
+    view->RefreshGraph();
+    // The feed plots the rows as they are: clamped to the top edge.
+    EXPECT_TRUE(ColourNear(view->Surface().toImage(), 55 + 525 / 2, 20, Pen(0)));
+    // A later paint of the window applies the zeroing rule: the rows sit on 0 V.
+    QApplication::processEvents();
+    view->repaint();
+    const QImage painted = view->Surface().toImage();
+    EXPECT_TRUE(ColourNear(painted, 55 + 525 / 2, 20 + 165, Pen(0)));
+    EXPECT_FALSE(ColourNear(painted, 55 + 525 / 2, 21, Pen(0)));
+}
+
+TEST_F(ViewTest, PrintingToPdfWritesTheOnePageReport)
+{
+    FillConstant(*doc, 2);
+    doc->settings.devname = "SIM-DA16";
+    doc->settings.devname_name = "DAC000";
+    doc->SetPathName("/tmp/report.ini");
+    view->RefreshGraph();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    view->PrintTo(printer);
+    const std::string text = PdfText(path);
+    ExpectPrintedTexts(text, "report.ini");
+    EXPECT_NE(text.find("DAC000 SIM-DA16"), std::string::npos);
+    EXPECT_NE(text.find("channel 1"), std::string::npos);
+}
+
+TEST(PagePdf, JapanesePageAndTimeStamp)
+{
+    SetLanguage(kLcidJapanese);
+    auto doc = std::make_unique<DocumentRecords>();
+    FillConstant(*doc, 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ja.pdf");
+    ASSERT_TRUE(WritePagePdf(*doc, "sine.ini", path, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))));
+    const std::string text = PdfText(path);
+    SetLanguage(kLcidEnglish);
+    EXPECT_NE(text.find("2026/01/02 03:04:05 Print Out"), std::string::npos) << text;
+    EXPECT_NE(text.find("<ジェネレーティング情報>"), std::string::npos) << text;
+    EXPECT_NE(text.find("総チャネル数"), std::string::npos) << text;
+    EXPECT_NE(text.find("- 1 -"), std::string::npos) << text;
+
+    EXPECT_FALSE(WritePagePdf(*doc, "x", dir.filePath("missing/folder/x.pdf"), QDateTime::currentDateTime()));
+}
+
+// The drawing commands of orvane-cli on an example set-up.
+class CliRender : public ::testing::Test {
+  protected:
+    int Run(const QStringList& args, QString* err = nullptr)
+    {
+        QProcess p;
+        p.start(ORVANE_CLI, args);
+        if (!p.waitForFinished(60000))
+            return -1;
+        if (err)
+            *err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    QTemporaryDir dir;
+    const QString sine = QString(ORVANE_EXAMPLES) + "/sine.ini";
+};
+
+TEST_F(CliRender, PngHasTheSizeAndAPlot)
+{
+    const QString out = dir.filePath("sine.png");
+    ASSERT_EQ(Run({"png", "--size", "640x360", sine, out}), 0);
+    QImage image(out);
+    ASSERT_EQ(image.size(), QSize(640, 360));
+    int trace = 0;
+    for (int y = 20; y < 310; ++y)
+        for (int x = 56; x < 620; ++x)
+            trace += image.pixelColor(x, y) == Pen(0);
+    EXPECT_GT(trace, 300);
+
+    ASSERT_EQ(Run({"png", sine, out}), 0);
+    EXPECT_EQ(QImage(out).size(), QSize(800, 500));
+}
+
+TEST_F(CliRender, PdfCarriesThePrintedTexts)
+{
+    const QString out = dir.filePath("sine.pdf");
+    ASSERT_EQ(Run({"pdf", sine, out}), 0);
+    ExpectPrintedTexts(PdfText(out), "sine.ini");
+}
+
+TEST_F(CliRender, BadUsageAndUnreadableFiles)
+{
+    const QString out = dir.filePath("x.png");
+    QString err;
+    EXPECT_EQ(Run({"png", "--size", "64x", sine, out}, &err), 2);
+    EXPECT_TRUE(err.contains("--size")) << err.toStdString();
+    EXPECT_EQ(Run({"png", "--size", "50x50", sine, out}), 2);
+    EXPECT_EQ(Run({"png", sine}), 2);
+    EXPECT_EQ(Run({"pdf", "--bogus", sine, out}), 2);
+    EXPECT_EQ(Run({"png", dir.filePath("none.ini"), out}, &err), 1);
+    EXPECT_TRUE(err.contains("10002")) << err.toStdString();
+    EXPECT_EQ(Run({"pdf", sine, dir.filePath("no/such/dir/x.pdf")}), 1);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+} // namespace
+} // namespace orvane
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
