@@ -38,11 +38,11 @@ std::string Slurp(const fs::path& path)
 }
 
 class CliDevice : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         dir_ = fs::temp_directory_path() / ("orvane-cli-device-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -137,7 +137,7 @@ Data QuickSetup(int repeat_times, int start_trigger = 0)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(CliDevice, DevicesListsNameSpaceType)
 {
@@ -171,7 +171,7 @@ TEST_F(CliDevice, PlayPrintsTheStatusTextsUntilTheDeviceEnds)
 TEST_F(CliDevice, PlayStopsAfterTheGivenSeconds)
 {
     Board("[DAC000]\n");
-    const fs::path setup = Setup(QuickSetup(0));  // repeats until stopped
+    const fs::path setup = Setup(QuickSetup(0)); // repeats until stopped
     const auto start = std::chrono::steady_clock::now();
     const Outcome o = Run({"play", setup.string(), "--seconds", "0.3"});
     const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -215,6 +215,28 @@ TEST_F(CliDevice, PlayPrintsTheReportWhenProgrammingFails)
         << o.err;
 }
 
+TEST_F(CliDevice, PlayFailsWhenTheDeviceRefusesToRunOrReportsAClockError)
+{
+    const struct {
+        const char* board;
+        const char* out;
+        const char* said;
+    } cases[] = {
+        {"[DAC000]\nfail.DacStartAo = 7001\n", "Stopped\n", "No output data set"},
+        {"[DAC000]\nfail.DacEnableAo = 7001\n", "", "No output data set"}, // never started
+        {"[DAC000]\nclock_error_after_ms = 30\n", "Running\nStopped\n",
+         "Stop logging due to generating clock error occurred.\n Please arrange the frequency."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        Board(c.board);
+        const Outcome o = Run({"play", Setup(QuickSetup(0)).string()});
+        EXPECT_EQ(o.exit_code, 1);
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
+    }
+}
+
 TEST_F(CliDevice, PlayRefusesWhatItCannotOpen)
 {
     Board("[DAC000]\n[DEV_B]\nanalog_output = 0\n");
@@ -242,12 +264,12 @@ TEST_F(CliDevice, TheBoardReceivesWhatTheSynthesisBuilds)
     s.oscillation_type = kAutoBurst;
     s.oscillation_wave_num = 2;
     s.oscillation_stop_wave_num = 1;
-    s.channel_list[0].sweep = 1;  // frequency sweep
+    s.channel_list[0].sweep = 1; // frequency sweep
     s.channel_list[0].sweep_time = 2;
     s.channel_list[0].sweep_item1 = 1.0f;
     s.channel_list[0].sweep_item2 = 5.0f;
     s.channel_list[1].waveform = kSquare;
-    s.channel_list[1].sweep = 1;  // duty sweep
+    s.channel_list[1].sweep = 1; // duty sweep
     s.channel_list[1].sweep_time = 3;
     s.channel_list[1].sweep_item1 = 20.0f;
     s.channel_list[1].sweep_item2 = 80.0f;
@@ -263,7 +285,7 @@ TEST_F(CliDevice, TheBoardReceivesWhatTheSynthesisBuilds)
     Data expected;
     int16_t mode = 0;
     ASSERT_EQ(ReadSettingsFile(setup.string(), expected, mode), 0);
-    expected.max_samples = 262143.0f;  // the device's memory less one
+    expected.max_samples = 262143.0f; // the device's memory less one
     ASSERT_TRUE(SolveTiming(expected, 1).ok);
     GData buffer;
     ASSERT_TRUE(BuildOutput(expected, buffer));
@@ -291,7 +313,8 @@ TEST_F(CliDevice, TheBoardReceivesWhatTheSynthesisBuilds)
         std::string field;
         for (int c = 0; c < 3; ++c) {
             ASSERT_TRUE(std::getline(fields, field, ',')) << "frame " << j;
-            ASSERT_NEAR(std::stod(field), buffer.samples[c + j * 3], 1e-6) << "frame " << j << " channel " << c;
+            ASSERT_NEAR(std::stod(field), buffer.samples[c + j * 3], 1e-6)
+                << "frame " << j << " channel " << c;
         }
     }
     EXPECT_EQ(j, frames);
