@@ -1,7 +1,8 @@
-// AVX2/FMA kernels of the sine kinds and the noise. Compiled with -mavx2 -mfma
-// and only called when the processor has both. Every step mirrors the scalar
-// formula operation by operation (no fused multiply-add), so the results
-// differ from it only by the last bit of the double-precision sine.
+// AVX2/FMA kernels of the period tables. Compiled with -mavx2 -mfma and only
+// called when the processor has both. Every step of a formula mirrors the
+// scalar code operation by operation (no fused multiply-add), so the shapes
+// come out bit for bit the same and the sine kinds differ from it only where
+// the double-precision sine differs in its last bits.
 #include <immintrin.h>
 #include <sleef.h>
 
@@ -11,6 +12,43 @@
 
 namespace orvane::detail {
 namespace {
+
+// sin(x) for |x| below kSinFastLimit: x - k*pi in two parts (exact products
+// in the fused operations), then the odd series to x^19 on [-pi/2, pi/2],
+// whose cut-off is below 3e-16. Larger arguments (long chirps) go to SLEEF.
+constexpr double kSinFastLimit = 1.0e9;
+
+inline __m256d SinFast(__m256d x)
+{
+    const __m256d k = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(0.31830988618379067154)),
+                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(3.141592653589793116), x);
+    r = _mm256_fnmadd_pd(k, _mm256_set1_pd(1.2246467991473532072e-16), r);
+    const __m256d z = _mm256_mul_pd(r, r);
+    __m256d p = _mm256_set1_pd(-1.0 / 121645100408832000.0); // -1/19!
+    p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(1.0 / 355687428096000.0));
+    p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(-1.0 / 1307674368000.0));
+    p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(1.0 / 6227020800.0));
+    p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(-1.0 / 39916800.0));
+    p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(1.0 / 362880.0));
+    p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(-1.0 / 5040.0));
+    p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(1.0 / 120.0));
+    p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(-1.0 / 6.0));
+    const __m256d s = _mm256_fmadd_pd(_mm256_mul_pd(r, z), p, r);
+    // sin(r + k pi) = (-1)^k sin(r)
+    const __m256i odd = _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(k)), 63);
+    return _mm256_xor_pd(s, _mm256_castsi256_pd(odd));
+}
+
+inline __m256d Sin(__m256d x)
+{
+    const __m256d abs = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
+    // Also catches NaN, which the exact sine keeps.
+    const __m256d ok = _mm256_cmp_pd(abs, _mm256_set1_pd(kSinFastLimit), _CMP_LT_OQ);
+    if (_mm256_movemask_pd(ok) == 0xF)
+        return SinFast(x);
+    return Sleef_sind4_u10avx2(x);
+}
 
 // u = i / 100000 in single precision, for the 8 entries from i.
 inline __m256 UAt8(int i)
@@ -58,12 +96,15 @@ template <TableKind K> inline SineParts Parts(const TablePlan& p, __m256d u)
 template <TableKind K> inline __m128 Sine4(const TablePlan& p, __m128 u)
 {
     const SineParts parts = Parts<K>(p, _mm256_cvtps_pd(u));
-    const __m256d v = _mm256_mul_pd(parts.amp, Sleef_sind4_u10avx2(parts.arg));
+    const __m256d v = _mm256_mul_pd(parts.amp, Sin(parts.arg));
     return _mm_add_ps(_mm256_cvtpd_ps(v), parts.add);
 }
 
-template <TableKind K> void SineRange(const TablePlan& p, float* t, int begin, int end)
+template <TableKind K> void SineRange(const TablePlan& plan, float* t, int begin, int end)
 {
+    // A local copy: stores to the table cannot change it, so the constants
+    // stay in registers.
+    const TablePlan p = plan;
     int i = begin;
     for (; i + 8 <= end; i += 8) {
         const __m256 u = UAt8(i);
@@ -109,7 +150,147 @@ inline __m256i Drawn(__m256i s)
     return _mm256_and_si256(_mm256_srli_epi32(s, 16), _mm256_set1_epi32(0x7FFF));
 }
 
+// Entry indices k .. k+7 rotated by the table's shift, as u of the source.
+inline __m256 RotatedU8(int k, int shift)
+{
+    __m256i idx = _mm256_add_epi32(_mm256_set1_epi32(k + shift), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i wrap = _mm256_cmpgt_epi32(idx, _mm256_set1_epi32(kEntries - 1));
+    idx = _mm256_sub_epi32(idx, _mm256_and_si256(wrap, _mm256_set1_epi32(kEntries)));
+    return _mm256_div_ps(_mm256_cvtepi32_ps(idx), _mm256_set1_ps(100000.0f));
+}
+
+// The scalar reduction below 360: a - floor(a / 360) * 360, corrected by one
+// turn, where a >= 360. False when a lane is too large for it to be exact.
+inline bool Reduce360(__m256d& a)
+{
+    const __m256d turn = _mm256_set1_pd(360.0);
+    const __m256d big = _mm256_cmp_pd(a, _mm256_set1_pd(4503599627370496.0), _CMP_NLT_UQ);
+    if (_mm256_movemask_pd(big) != 0)
+        return false;
+    const __m256d over = _mm256_cmp_pd(a, turn, _CMP_GE_OQ);
+    if (_mm256_movemask_pd(over) == 0)
+        return true;
+    __m256d r = _mm256_sub_pd(a, _mm256_mul_pd(_mm256_floor_pd(_mm256_div_pd(a, turn)), turn));
+    r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ), turn));
+    r = _mm256_sub_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, turn, _CMP_GE_OQ), turn));
+    a = _mm256_blendv_pd(a, r, over);
+    return true;
+}
+
+// The constants of a shape, worked out once per range exactly as the scalar
+// code works them out per entry.
+struct ShapeConstants {
+    __m128 high, low, o;
+    __m256d four_a, angle_scale, rise_limit, up_scale, a, down_base, down_scale, phase, duty, s, span;
+    __m256 a_ps, two_a_ps, o_ps;
+    ShapeConstants(const TablePlan& p)
+    {
+        const double ad = p.a;
+        const double d = p.duty;
+        const double g = 50.0 / (100.0 - d);
+        high = _mm_set1_ps(p.o + p.a);
+        low = _mm_set1_ps(p.o - p.a);
+        o = _mm_set1_ps(p.o);
+        four_a = _mm256_set1_pd(4.0 * ad);
+        rise_limit = _mm256_set1_pd((d / 100.0) * 360.0);
+        up_scale = _mm256_set1_pd(50.0 / d);
+        a = _mm256_set1_pd(ad);
+        down_base = _mm256_set1_pd(ad + 4.0 * ad * g * (d / 100.0));
+        down_scale = _mm256_set1_pd(g);
+        angle_scale = _mm256_set1_pd(p.sweep_time);
+        phase = _mm256_set1_pd(p.phase_deg);
+        duty = _mm256_set1_pd(d / 100.0);
+        s = _mm256_set1_pd(p.s);
+        span = _mm256_set1_pd(p.e - p.s);
+        a_ps = _mm256_set1_ps(p.a);
+        two_a_ps = _mm256_set1_ps(2.0f * p.a);
+        o_ps = _mm256_set1_ps(p.o);
+    }
+};
+
+// One shape entry for 4 lanes of u (double), as in the scalar code. False
+// when the lanes need the scalar code.
+template <TableKind K> inline bool Shape4(const ShapeConstants& c, __m256d u, __m128& out)
+{
+    const __m256d turn = _mm256_set1_pd(360.0);
+    if constexpr (K == TableKind::kTriangle) {
+        const __m256d a4u = _mm256_mul_pd(c.four_a, u);
+        // u * 360 stays below 360, so no reduction is needed.
+        const __m256d rising = _mm256_cmp_pd(c.rise_limit, _mm256_mul_pd(u, turn), _CMP_GT_OQ);
+        const __m256d up = _mm256_sub_pd(_mm256_mul_pd(c.up_scale, a4u), c.a);
+        const __m256d down = _mm256_sub_pd(c.down_base, _mm256_mul_pd(c.down_scale, a4u));
+        out = _mm_add_ps(_mm256_cvtpd_ps(_mm256_blendv_pd(down, up, rising)), c.o);
+        return true;
+    } else if constexpr (K == TableKind::kSquare) {
+        __m256d angle = _mm256_add_pd(_mm256_mul_pd(u, turn), c.phase);
+        if (!Reduce360(angle))
+            return false;
+        const __m256d hi = _mm256_cmp_pd(c.duty, _mm256_div_pd(angle, turn), _CMP_GT_OQ);
+        out = _mm_blendv_ps(c.low, c.high, _mm256_cvtpd_ps(hi));
+        return true;
+    } else {
+        const __m256d w = _mm256_add_pd(c.s, _mm256_mul_pd(c.span, u));
+        __m256d angle = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(c.angle_scale, u), turn), c.phase);
+        if (!Reduce360(angle))
+            return false;
+        const __m256d hi =
+            _mm256_cmp_pd(_mm256_div_pd(w, _mm256_set1_pd(100.0)), _mm256_div_pd(angle, turn), _CMP_GT_OQ);
+        out = _mm_blendv_ps(c.low, c.high, _mm256_cvtpd_ps(hi));
+        return true;
+    }
+}
+
+template <TableKind K> void ShapeRange(const TablePlan& p, float* t, int begin, int end)
+{
+    const ShapeConstants c(p);
+    const int shift = p.shift;
+    alignas(32) float tail[8];
+    for (int i = begin; i < end; i += 8) {
+        const int n = end - i < 8 ? end - i : 8;
+        float* dst = n == 8 ? t + i : tail;
+        if constexpr (K == TableKind::kRamp) {
+            const __m256 u = RotatedU8(i, shift);
+            _mm256_storeu_ps(dst, _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(u, c.two_a_ps), c.a_ps), c.o_ps));
+        } else {
+            const __m256 uf = K == TableKind::kTriangle ? RotatedU8(i, shift) : UAt8(i);
+            __m128 lo, hi;
+            if (!Shape4<K>(c, _mm256_cvtps_pd(_mm256_castps256_ps128(uf)), lo) ||
+                !Shape4<K>(c, _mm256_cvtps_pd(_mm256_extractf128_ps(uf, 1)), hi)) {
+                FillRangeScalar(p, t, i, i + n, nullptr);
+                continue;
+            }
+            _mm_storeu_ps(dst, lo);
+            _mm_storeu_ps(dst + 4, hi);
+        }
+        if (n < 8) {
+            for (int l = 0; l < n; ++l)
+                t[i + l] = tail[l];
+        }
+    }
+}
+
 } // namespace
+
+void ShapeRangeAvx2(const TablePlan& p, float* t, int begin, int end)
+{
+    switch (p.kind) {
+    case TableKind::kTriangle:
+        ShapeRange<TableKind::kTriangle>(p, t, begin, end);
+        break;
+    case TableKind::kRamp:
+        ShapeRange<TableKind::kRamp>(p, t, begin, end);
+        break;
+    case TableKind::kSquare:
+        ShapeRange<TableKind::kSquare>(p, t, begin, end);
+        break;
+    case TableKind::kDutySweep:
+        ShapeRange<TableKind::kDutySweep>(p, t, begin, end);
+        break;
+    default:
+        FillRangeScalar(p, t, begin, end, nullptr);
+        break;
+    }
+}
 
 void SineRangeAvx2(const TablePlan& p, float* t, int begin, int end)
 {
@@ -131,11 +312,14 @@ void SineRangeAvx2(const TablePlan& p, float* t, int begin, int end)
     }
 }
 
-void NoiseRangeAvx2(const TablePlan& p, const NoiseFactors& f, float* t, int begin, int end, NoiseSeam* seam)
+void NoiseRangeAvx2(const TablePlan& plan, const NoiseFactors& f, float* t, int begin, int end,
+                    NoiseSeam* seam)
 {
+    const TablePlan p = plan;
     // Lane l holds the state before entry i + l; each entry draws two numbers.
     const Affine one = Steps(1);
-    const Affine skip = Steps(14); // from the second draw of i to the state before i + 8
+    const Affine two = Steps(2);
+    const Affine eight = Steps(16); // the state before entry i + 8
     const Affine first = Steps(2 * static_cast<uint64_t>(begin));
     uint32_t start = p.noise_state * first.m + first.c;
     alignas(32) uint32_t lanes[8];
@@ -157,9 +341,11 @@ void NoiseRangeAvx2(const TablePlan& p, const NoiseFactors& f, float* t, int beg
     alignas(32) float gs[8];
     alignas(32) float out[8];
     for (int i = begin; i < end; i += 8) {
+        // Both draws from the lane's state directly: the only chain from one
+        // round to the next is a single step.
         const __m256i s1 = Step(state, one);
-        const __m256i s2 = Step(s1, one);
-        state = Step(s2, skip);
+        const __m256i s2 = Step(state, two);
+        state = Step(state, eight);
         const __m256i r1 = Drawn(s1);
         const __m256i r2 = Drawn(s2);
         __m256 gv = _mm256_mul_ps(_mm256_i32gather_ps(f.root, r1, 4), _mm256_i32gather_ps(f.turn, r2, 4));

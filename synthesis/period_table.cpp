@@ -235,6 +235,12 @@ void FillRange(const TablePlan& p, float* t, int begin, int end, NoiseSeam* seam
         case TableKind::kNoise:
             NoiseRangeAvx2(p, GetNoiseFactors(), t, begin, end, seam);
             return;
+        case TableKind::kTriangle:
+        case TableKind::kRamp:
+        case TableKind::kSquare:
+        case TableKind::kDutySweep:
+            ShapeRangeAvx2(p, t, begin, end);
+            return;
         default:
             break;
         }

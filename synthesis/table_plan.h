@@ -70,6 +70,8 @@ void FillRangeScalar(const TablePlan& plan, float* table, int begin, int end, No
 // multiple of 8; `end` may be anything.
 bool Avx2Available();
 void SineRangeAvx2(const TablePlan& plan, float* table, int begin, int end);
+// Triangle, ramp, square and duty sweep.
+void ShapeRangeAvx2(const TablePlan& plan, float* table, int begin, int end);
 void NoiseRangeAvx2(const TablePlan& plan, const NoiseFactors& f, float* table, int begin, int end,
                     NoiseSeam* seam);
 
