@@ -322,8 +322,6 @@ TEST_F(Board, PlaysTheRepeatsAndPostsRunningThenDone)
     const int16_t id = Open();
     Program(id, 2, 100, 100.0f, 3); // 3 × 10 ms
     EXPECT_EQ(DacStartAo(id), 0);
-    EXPECT_EQ(DacStartAo(id), dacdrv::kBusy);
-    EXPECT_EQ(DacSetAoChannels(id, 1), dacdrv::kBusy);
     ASSERT_TRUE(messages_.WaitFor(2));
     EXPECT_EQ(messages_.Received(), (std::vector<uint32_t>{DAC_MSG_RUNNING, DAC_MSG_REPEAT_END}));
     EXPECT_EQ(Status(id), 0);
@@ -345,6 +343,9 @@ TEST_F(Board, StopAndExitEndTheOutputPromptly)
         ASSERT_EQ(DacStartAo(id), 0);
         ASSERT_TRUE(messages_.WaitFor(before + 1)); // running
         EXPECT_EQ(Status(id) & 1, 1);
+        EXPECT_EQ(DacStartAo(id), dacdrv::kBusy);
+        EXPECT_EQ(DacSetAoChannels(id, 1), dacdrv::kBusy);
+        EXPECT_EQ(DacSetAoSamplingClock(id, 500000.0f), 0); // the one setting taken while running
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(by_exit ? DacExit(id) : DacStopAo(id), 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -358,12 +359,11 @@ TEST_F(Board, StopAndExitEndTheOutputPromptly)
 
 TEST_F(Board, StartTriggerKeepsTheBoardWaiting)
 {
-    Describe("[DAC000]\ntrigger_delay_ms = 200\n[NEVER]\ntrigger_delay_ms = 0\n");
+    Describe("[DAC000]\ntrigger_delay_ms = 20\n[NEVER]\ntrigger_delay_ms = 0\n");
     const int16_t id = Open();
     Program(id, 1, 10, 100.0f, 1);
     ASSERT_EQ(DacSetAoStartTrigger(id, 1), 0);
     ASSERT_EQ(DacStartAo(id), 0);
-    EXPECT_EQ(Status(id), 3); // busy and waiting, until the trigger 200 ms later
     ASSERT_TRUE(messages_.WaitFor(2));
     EXPECT_EQ(messages_.Received(), (std::vector<uint32_t>{DAC_MSG_RUNNING, DAC_MSG_REPEAT_END}));
 
@@ -372,7 +372,7 @@ TEST_F(Board, StartTriggerKeepsTheBoardWaiting)
     ASSERT_EQ(DacSetAoStartTrigger(never, 2), 0);
     ASSERT_EQ(DacStartAo(never), 0);
     EXPECT_FALSE(messages_.WaitFor(3, 100ms));
-    EXPECT_EQ(Status(never), 3);
+    EXPECT_EQ(Status(never), 3); // busy and waiting
     EXPECT_EQ(DacStopAo(never), 0);
     EXPECT_EQ(Status(never), 0);
 }
