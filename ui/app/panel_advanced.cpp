@@ -1,0 +1,1126 @@
+#include "ui/app/panel_advanced.h"
+
+#include <cmath>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "device/output_run.h"
+#include "edit/advanced_rules.h"
+#include "edit/refresh.h"
+#include "edit/values.h"
+#include "files/data_csv.h"
+#include "synthesis/synthesis.h"
+#include "ui/app/basic_rules.h"
+#include "ui/app/child_frame.h"
+#include "ui/app/color_buttons.h"
+#include "ui/app/panel_btn.h"
+#include "ui/doc/ui_hooks.h"
+#include "ui/doc/ui_text.h"
+
+namespace orvane {
+
+// Dialog resource of the panel; its labels are texts of this resource.
+constexpr int kAdvancedDialog = 315;
+
+namespace {
+
+constexpr uint32_t kFaceStopped = 0xF0F0F0;
+constexpr uint32_t kFaceRunning = 0x00FF00;
+
+// Arrow targets of this panel.
+constexpr int kTargetFrequency = 3;
+constexpr int kTargetWaveNum = 9;
+constexpr int kTargetStop = 10;
+
+QString Dlg(int item)
+{
+    return Text(ResourceText(kAdvancedDialog, item));
+}
+
+QString FromStd(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+bool IsTrigger(int type)
+{
+    return type == kTriggerBurstRising || type == kTriggerBurstFalling;
+}
+
+} // namespace
+
+SettingsPanel* CreateAdvancedPanel(CChildFrame& frame, QWidget* parent)
+{
+    return new PanelAdvanced(frame, parent);
+}
+
+PanelAdvanced::PanelAdvanced(CChildFrame& frame, QWidget* parent) : SettingsPanel(frame, parent)
+{
+    BuildControls();
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+void PanelAdvanced::BuildControls()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    auto* top = new QVBoxLayout(this);
+    top->setSizeConstraint(QLayout::SetNoConstraint);
+    top->setContentsMargins(6, 6, 6, 6);
+    top->setSpacing(6);
+    auto* groups = new QHBoxLayout;
+    groups->setSpacing(6);
+    groups->addWidget(BuildDeviceGroup(), 9);
+    groups->addWidget(BuildChannelGroup(), 11);
+    top->addLayout(groups);
+    top->addWidget(BuildButtonRow());
+    top->addStretch(1);
+}
+
+namespace {
+
+QLabel* MakeLabel(const QString& text, QWidget* parent, int id = 0)
+{
+    auto* l = new QLabel(text, parent);
+    if (id != 0)
+        l->setObjectName(QString::number(id));
+    return l;
+}
+
+} // namespace
+
+void PanelAdvanced::WatchEdit(QLineEdit* edit, int)
+{
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edit->installEventFilter(this);
+    // Return applies the value as leaving the box does.
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        eventFilter(edit, &out);
+    });
+}
+
+QWidget* PanelAdvanced::BuildDeviceGroup()
+{
+    device_group_ = new QGroupBox(Dlg(1001), this);
+    device_group_->setObjectName(QStringLiteral("1001"));
+    auto* g = new QGridLayout(device_group_);
+    g->setContentsMargins(6, 6, 6, 6);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(5);
+    auto combo = [&](int id) {
+        auto* c = new QComboBox(device_group_);
+        c->setObjectName(QString::number(id));
+        c->installEventFilter(this);
+        return c;
+    };
+    auto edit = [&](int id, int target) {
+        auto* e = new QLineEdit(device_group_);
+        e->setObjectName(QString::number(id));
+        WatchEdit(e, target);
+        return e;
+    };
+    // Digits only; the blanks of the right-aligned "%7d" form stay allowed.
+    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ 0-9]*")), this);
+
+    int row = 0;
+    g->addWidget(MakeLabel(Dlg(99001), device_group_), row++, 0, 1, 3);
+    device_list_ = combo(1028);
+    g->addWidget(device_list_, row++, 0, 1, 3);
+
+    g->addWidget(MakeLabel(Dlg(99002), device_group_), row, 0);
+    channel_count_ = combo(1026);
+    g->addWidget(channel_count_, row++, 1, 1, 2);
+
+    frequency_type_ = combo(1108);
+    g->addWidget(frequency_type_, row++, 0, 1, 3);
+    frequency_ = edit(1003, kTargetFrequency);
+    frequency_unit_ = combo(1029);
+    g->addWidget(frequency_, row, 0, 1, 2);
+    g->addWidget(frequency_unit_, row++, 2);
+
+    g->addWidget(MakeLabel(Dlg(99003), device_group_), row++, 0, 1, 3);
+    burst_type_ = combo(1030);
+    g->addWidget(burst_type_, row++, 0, 1, 3);
+
+    g->addWidget(MakeLabel(Dlg(99004), device_group_), row, 0);
+    wave_num_ = edit(1110, kTargetWaveNum);
+    wave_num_->setValidator(digits);
+    g->addWidget(wave_num_, row, 1);
+    g->addWidget(MakeLabel(Dlg(99005), device_group_), row++, 2);
+
+    g->addWidget(MakeLabel(Dlg(99006), device_group_), row, 0);
+    stop_value_ = edit(1111, kTargetStop);
+    g->addWidget(stop_value_, row, 1);
+    stop_unit_ = MakeLabel(Dlg(1040), device_group_, 1040);
+    g->addWidget(stop_unit_, row++, 2);
+
+    data_group_ = new QGroupBox(device_group_);
+    data_group_->setObjectName(QStringLiteral("1002"));
+    auto* d = new QGridLayout(data_group_);
+    d->setContentsMargins(6, 4, 6, 4);
+    setting_ = new QCheckBox(Dlg(1005), data_group_);
+    setting_->setObjectName(QStringLiteral("1005"));
+    d->addWidget(setting_, 0, 0, 1, 2);
+    d->addWidget(MakeLabel(Dlg(99007), data_group_), 1, 0);
+    data_num_ = new QLineEdit(data_group_);
+    data_num_->setObjectName(QStringLiteral("1004"));
+    WatchEdit(data_num_, 0);
+    data_num_->setValidator(digits);
+    d->addWidget(data_num_, 1, 1);
+    g->addWidget(data_group_, row++, 0, 1, 3);
+    g->setRowStretch(row, 1);
+    g->setColumnStretch(1, 1);
+
+    connect(device_list_, &QComboBox::activated, this, &PanelAdvanced::OnDevice);
+    connect(channel_count_, &QComboBox::activated, this, &PanelAdvanced::OnChannelCount);
+    connect(frequency_type_, &QComboBox::activated, this, &PanelAdvanced::OnFrequencyType);
+    connect(frequency_unit_, &QComboBox::activated, this, &PanelAdvanced::OnFrequencyUnit);
+    connect(burst_type_, &QComboBox::activated, this, &PanelAdvanced::OnBurstType);
+    connect(setting_, &QCheckBox::clicked, this, &PanelAdvanced::OnSettingClicked);
+    return device_group_;
+}
+
+QWidget* PanelAdvanced::BuildChannelGroup()
+{
+    channel_group_ = new QGroupBox(Dlg(1089), this);
+    channel_group_->setObjectName(QStringLiteral("1089"));
+    auto* g = new QGridLayout(channel_group_);
+    g->setContentsMargins(6, 6, 6, 6);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(5);
+    auto combo = [&](int id) {
+        auto* c = new QComboBox(channel_group_);
+        c->setObjectName(QString::number(id));
+        c->installEventFilter(this);
+        return c;
+    };
+    auto edit = [&](int id, int target) {
+        auto* e = new QLineEdit(channel_group_);
+        e->setObjectName(QString::number(id));
+        WatchEdit(e, target);
+        return e;
+    };
+    auto label = [&](const QString& text, int id = 0) { return MakeLabel(text, channel_group_, id); };
+
+    int row = 0;
+    g->addWidget(label(Dlg(99008)), row, 0);
+    channel_list_ = combo(1027);
+    g->addWidget(channel_list_, row++, 1, 1, 2);
+
+    amplitude_type_ = combo(1107);
+    amplitude_ = edit(1020, 1);
+    amplitude_unit_ = combo(1066);
+    g->addWidget(amplitude_type_, row, 0);
+    g->addWidget(amplitude_, row, 1);
+    g->addWidget(amplitude_unit_, row++, 2);
+
+    g->addWidget(label(Dlg(99009)), row, 0);
+    offset_ = edit(1021, 2);
+    g->addWidget(offset_, row, 1);
+    offset_unit_ = label(QString(), 1067);
+    g->addWidget(offset_unit_, row++, 2);
+
+    duty_label_ = label(Text(42029), 1105);
+    g->addWidget(duty_label_, row, 0);
+    duty_ = edit(1018, 4);
+    g->addWidget(duty_, row, 1);
+    g->addWidget(label(Dlg(99010)), row++, 2);
+
+    g->addWidget(label(Dlg(99011)), row, 0);
+    phase_ = edit(1023, 5);
+    g->addWidget(phase_, row, 1);
+    g->addWidget(label(Dlg(99012)), row++, 2);
+
+    auto* fr = label(Dlg(99013));
+    fr->setWordWrap(true);
+    g->addWidget(fr, row, 0);
+    freqrate_ = combo(1031);
+    g->addWidget(freqrate_, row++, 1);
+
+    g->addWidget(label(Dlg(99014)), row, 0);
+    sweep_ = combo(1032);
+    g->addWidget(sweep_, row++, 1, 1, 2);
+
+    g->addWidget(label(Dlg(99015)), row, 0);
+    sweep_time_ = edit(1041, 6);
+    sweep_time_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ 0-9]*")), this));
+    g->addWidget(sweep_time_, row, 1);
+    g->addWidget(label(Dlg(99016)), row++, 2);
+
+    g->addWidget(label(Dlg(99017)), row, 0);
+    sweep_start_ = edit(1042, 7);
+    sweep_unit1_ = label(Dlg(1093), 1093);
+    g->addWidget(sweep_start_, row, 1);
+    g->addWidget(sweep_unit1_, row++, 2);
+    sweep_end_ = edit(1043, 8);
+    sweep_unit2_ = label(Dlg(1094), 1094);
+    g->addWidget(sweep_end_, row, 1);
+    g->addWidget(sweep_unit2_, row++, 2);
+    g->setRowStretch(row, 1);
+    g->setColumnStretch(1, 1);
+
+    connect(channel_list_, &QComboBox::activated, this, &PanelAdvanced::OnChannelSelected);
+    connect(amplitude_type_, &QComboBox::activated, this, &PanelAdvanced::OnAmplitudeType);
+    connect(amplitude_unit_, &QComboBox::activated, this, &PanelAdvanced::OnAmplitudeUnit);
+    connect(freqrate_, &QComboBox::activated, this, &PanelAdvanced::OnFreqRate);
+    connect(sweep_, &QComboBox::activated, this, &PanelAdvanced::OnSweep);
+    return channel_group_;
+}
+
+QWidget* PanelAdvanced::BuildButtonRow()
+{
+    auto* row = new QWidget(this);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    auto arrow = [&](int id) {
+        auto* b = new QPushButton(Dlg(id), row);
+        b->setObjectName(QString::number(id));
+        b->setMinimumWidth(30);
+        h->addWidget(b);
+        return b;
+    };
+    up_ = arrow(1081);
+    down_ = arrow(1082);
+    left_ = arrow(1101);
+    right_ = arrow(1102);
+    h->addSpacing(10);
+    output_ = new SetColorButton(Dlg(1025), row);
+    output_->setObjectName(QStringLiteral("1025"));
+    output_->setMinimumHeight(40);
+    QFont big = output_->font();
+    big.setBold(true);
+    output_->setFont(big);
+    h->addWidget(output_, 1);
+
+    connect(left_, &QPushButton::clicked, this, [this] { OnArrowDigit(true); });
+    connect(right_, &QPushButton::clicked, this, [this] { OnArrowDigit(false); });
+    connect(up_, &QPushButton::clicked, this, [this] { OnArrowStep(true); });
+    connect(down_, &QPushButton::clicked, this, [this] { OnArrowStep(false); });
+    connect(output_, &QPushButton::clicked, this, [this] { OnOutput(); });
+    return row;
+}
+
+bool PanelAdvanced::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && !filling_ && Document() &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        if (watched == frequency_)
+            OnFrequencyKillFocus();
+        else if (watched == wave_num_)
+            OnWaveNumKillFocus();
+        else if (watched == stop_value_)
+            OnStopKillFocus();
+        else if (watched == data_num_)
+            OnDataNumKillFocus();
+        else if (watched == amplitude_)
+            OnChannelEdit(1);
+        else if (watched == offset_)
+            OnChannelEdit(2);
+        else if (watched == duty_)
+            OnChannelEdit(4);
+        else if (watched == phase_)
+            OnChannelEdit(5);
+        else if (watched == sweep_time_)
+            OnSweepTimeKillFocus();
+        else if (watched == sweep_start_)
+            OnSweepRangeKillFocus(true);
+        else if (watched == sweep_end_)
+            OnSweepRangeKillFocus(false);
+        else if (qobject_cast<QComboBox*>(watched))
+            ClearArrowTarget(cursor_);
+    }
+    return SettingsPanel::eventFilter(watched, event);
+}
+
+void PanelAdvanced::customEvent(QEvent* event)
+{
+    if (static_cast<int>(event->type()) == kReinitPanelEvent) {
+        InitPanel();
+        return;
+    }
+    SettingsPanel::customEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+void PanelAdvanced::Show(QLineEdit* edit, const std::string& text)
+{
+    edit->setText(FromStd(text));
+}
+
+float PanelAdvanced::Number(const QLineEdit* edit)
+{
+    return ParseNumber(edit->text().toStdString());
+}
+
+int PanelAdvanced::Selection(const QComboBox* box)
+{
+    return box->currentIndex() < 0 ? 0 : box->currentIndex();
+}
+
+bool PanelAdvanced::Running() const
+{
+    return Document() && Doc().running != 0;
+}
+
+int32_t PanelAdvanced::PeriodCount() const
+{
+    return Doc().output.period_count;
+}
+
+void PanelAdvanced::Refresh()
+{
+    COrvaneDoc& doc = Doc();
+    CChildFrame& frame = Frame();
+    const bool built = RefreshOutput(doc, last_status, [&frame] { frame.RefreshGraph(); });
+    doc.last_result = built ? 1 : 0;
+}
+
+void PanelAdvanced::TakeTarget(int target, int code)
+{
+    TakeArrowTarget(cursor_, static_cast<int16_t>(target), code);
+}
+
+QLineEdit* PanelAdvanced::EditOfTarget(int target) const
+{
+    switch (target) {
+    case 1:
+        return amplitude_;
+    case 2:
+        return offset_;
+    case 3:
+        return frequency_;
+    case 4:
+        return duty_;
+    case 5:
+        return phase_;
+    case 6:
+        return sweep_time_;
+    case 7:
+        return sweep_start_;
+    case 8:
+        return sweep_end_;
+    case 9:
+        return wave_num_;
+    case 10:
+        return stop_value_;
+    default:
+        return nullptr;
+    }
+}
+
+void PanelAdvanced::SelectDigit()
+{
+    QLineEdit* edit = EditOfTarget(cursor_.arrow_target);
+    if (!edit)
+        return;
+    const TextSelection sel = DigitSelection(cursor_, edit->text().toStdString());
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->setSelection(sel.start, sel.length);
+}
+
+// ---------------------------------------------------------------------------
+// Device group
+
+int PanelAdvanced::DeviceIndex(const std::string& name) const
+{
+    for (size_t i = 0; i < devices_.size(); ++i)
+        if (devices_[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int PanelAdvanced::FillDeviceList(const std::string& name)
+{
+    device_list_->clear();
+    devices_ = Doc().device.ListDevices();
+    return DeviceIndex(name);
+}
+
+void PanelAdvanced::FillChannelCount()
+{
+    channel_count_->clear();
+    const int entries = ChannelCountEntries(Doc().device.MaxChannels());
+    for (int n = 1; n <= entries; ++n)
+        channel_count_->addItem(QString::number(n));
+}
+
+void PanelAdvanced::FillChannelList()
+{
+    const int channels = Selection(channel_count_) + 1;
+    channel_list_->clear();
+    for (int k = 0; k < channels; ++k)
+        channel_list_->addItem(QString::number(k));
+    channel_list_->setCurrentIndex(0);
+    shown_channel_ = 0;
+}
+
+void PanelAdvanced::FillFrequencyUnits(int frequency_type)
+{
+    frequency_unit_->clear();
+    if (frequency_type == 1)
+        frequency_unit_->addItems({Text(42013), Text(42014)});
+    else
+        frequency_unit_->addItems({Text(42011), Text(42012)});
+}
+
+bool PanelAdvanced::InitPanel()
+{
+    if (!Document())
+        return false;
+    COrvaneDoc& doc = Doc();
+    Data& s = doc.settings;
+    output_->text_colour = 0x000000;
+    output_->thin_border = true;
+    output_->SetFace(kFaceStopped);
+
+    const int match = FillDeviceList(s.devname_name);
+    if (device_list_->count() == 0) {
+        device_list_->setEnabled(false);
+        output_->setEnabled(false);
+    } else {
+        device_list_->setEnabled(true);
+        output_->setEnabled(true);
+        device_list_->setCurrentIndex(match < 0 ? 0 : match);
+        if (match < 0 || !doc.device.IsOpen())
+            OpenDevice(device_list_->currentIndex());
+    }
+
+    FillChannelCount();
+    channel_count_->setCurrentIndex(
+        s.channels - 1 < channel_count_->count() && s.channels >= 1 ? s.channels - 1 : 0);
+    shown_channel_count_ = channel_count_->currentIndex();
+
+    frequency_type_->clear();
+    frequency_type_->addItems({Text(42024), Text(42025)});
+    burst_type_->clear();
+    burst_type_->addItems({Text(42015), Text(42016), Text(42017), Text(42018)});
+
+    FillChannelList();
+    amplitude_type_->clear();
+    amplitude_type_->addItems({Text(42007), Text(42008)});
+    freqrate_->clear();
+    for (int k = 1; k <= 10; ++k)
+        freqrate_->addItem(QString::number(k));
+    sweep_->clear();
+    sweep_->addItems({Text(42015), Text(42019), Text(42020), Text(42021)});
+    sine_sweeps_ = true;
+
+    SetSweepUnitLabels();
+    ShowSettings();
+    doc.Rebuild();
+    Frame().RefreshGraph();
+    return true;
+}
+
+void PanelAdvanced::ShowSettings()
+{
+    Data& s = Doc().settings;
+    filling_ = true;
+    if (s.frequency_type != 0 && s.frequency_type != 1)
+        s.frequency_type = 0;
+    frequency_type_->setCurrentIndex(s.frequency_type);
+    if (s.frequency_type != shown_frequency_type_) {
+        FillFrequencyUnits(s.frequency_type);
+        shown_frequency_type_ = s.frequency_type;
+    }
+    if (s.frequency_unit != 0 && s.frequency_unit != 1)
+        s.frequency_unit = 0;
+    frequency_unit_->setCurrentIndex(s.frequency_unit);
+    shown_frequency_unit_ = s.frequency_unit;
+    Show(frequency_,
+         ClampFrequency(FrequencyFormatCode(s.frequency_type, s.frequency_unit), s.frequency).text);
+
+    if (s.oscillation_type < 0 || s.oscillation_type > kTriggerBurstFalling)
+        s.oscillation_type = 0;
+    burst_type_->setCurrentIndex(s.oscillation_type);
+    RefreshBurstControls();
+
+    data_num_->setText(QString::number(s.data_num));
+    data_num_->setEnabled(s.flag_data_num != 0 && !Running());
+    setting_->setChecked(s.flag_data_num != 0);
+    Show(wave_num_, FormatValue(0, s.oscillation_wave_num));
+    filling_ = false;
+
+    channel_list_->setCurrentIndex(0);
+    shown_channel_ = 0;
+    ShowChannel();
+}
+
+int PanelAdvanced::OpenDevice(int index)
+{
+    COrvaneDoc& doc = Doc();
+    const int opened = doc.device.OpenByIndex(index, doc.settings);
+    last_status = opened;
+    const bool on = opened == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{output_, frequency_, frequency_type_, frequency_unit_})
+        w->setEnabled(on);
+    return opened;
+}
+
+void PanelAdvanced::OnDevice(int index)
+{
+    if (index < 0 || OpenDevice(index) != 1)
+        return;
+    Data& s = Doc().settings;
+    const int previous = shown_channel_count_ < 0 ? Selection(channel_count_) : shown_channel_count_;
+    FillChannelCount();
+    const int highest = channel_count_->count() - 1;
+    channel_count_->setCurrentIndex(highest < previous ? highest : previous);
+    shown_channel_count_ = channel_count_->currentIndex();
+    s.channels = static_cast<int16_t>(shown_channel_count_ + 1);
+    FillChannelList();
+    if (static_cast<int>(s.channel_list.size()) > s.channels)
+        ResizeChannelList(s, s.channels);
+
+    ShowChannel();
+    const ChannelSetting* c0 = s.channel_list.empty() ? nullptr : &s.channel_list.front();
+    RangeSpan span = LookupRange(c0 ? c0->range : 0);
+    if (!span.known)
+        span = LookupRange(0);
+    span_max_ = static_cast<float>(span.maximum);
+    span_min_ = static_cast<float>(span.minimum);
+
+    const DeviceFallback fb = ApplyDeviceFallback(s, PeriodCount());
+    if (fb.burst_reset)
+        ShowBurstReset();
+    if (!fb.rebuild) {
+        last_status = kStatusRejected;
+        return;
+    }
+    ShowSettings();
+    Refresh();
+}
+
+void PanelAdvanced::OnChannelCount(int index)
+{
+    if (index < 0)
+        return;
+    Data& s = Doc().settings;
+    shown_channel_count_ = index;
+    FillChannelList();
+    ShowChannel();
+    s.channels = static_cast<int16_t>(index + 1);
+    const int have = static_cast<int>(s.channel_list.size());
+    if (have < s.channels)
+        AddChannels(s.channels - have, have > 0 ? s.channel_list.back().channel : -1, s);
+    Refresh();
+}
+
+void PanelAdvanced::OnFrequencyKillFocus()
+{
+    const int code = FrequencyFormatCode(frequency_type_->currentIndex(), frequency_unit_->currentIndex());
+    TakeTarget(kTargetFrequency, code);
+    if (IsUnchanged(Doc().settings.frequency, Number(frequency_)))
+        return;
+    ApplyFrequencyText(frequency_->text());
+}
+
+void PanelAdvanced::RejectFrequency()
+{
+    const Data& s = Doc().settings;
+    last_status = kStatusRejected;
+    Show(frequency_, FormatValue(cursor_.format_code, s.frequency));
+}
+
+void PanelAdvanced::ApplyFrequencyText(const QString& text)
+{
+    COrvaneDoc& doc = Doc();
+    Data& s = doc.settings;
+    // When the driver's status cannot be read nothing changes.
+    const int32_t status = doc.device.Status();
+    if (status < 0)
+        return;
+
+    const int type = Selection(frequency_type_);
+    const int unit = Selection(frequency_unit_);
+    const Clamped shown = ClampFrequency(FrequencyFormatCode(type, unit), ParseNumber(text.toStdString()));
+    float f = shown.value;
+    if (type == 1)
+        f = 1.0f / f;
+    if (unit == 1)
+        f = f * 1000.0f;
+    if (f == s.frequency_hz) {
+        Show(frequency_, shown.text);
+        return;
+    }
+
+    if ((status & 1) != 0) {
+        // Running: only the clock may change; the number of data and the
+        // memory the burst takes stay as they are.
+        switch (ApplyRunningFrequency(Frame(), shown.value, true)) {
+        case RunningFrequency::kApplied:
+            Show(frequency_, shown.text);
+            Refresh();
+            return;
+        case RunningFrequency::kRefused:
+            RejectFrequency();
+            return;
+        case RunningFrequency::kNotRunning:
+            break; // stopped in between
+        }
+    }
+
+    // Stopped: always accepted; an infeasible timing is refused at start.
+    Show(frequency_, shown.text);
+    const StoppedFrequency r = FrequencyWhileStopped(s, f, PeriodCount());
+    s.sampling_clock = r.clock;
+    s.frequency_hz = f;
+    s.frequency = shown.value;
+    s.data_num = r.data_num;
+    if (s.flag_data_num == 0)
+        data_num_->setText(QString::number(r.data_num));
+    Refresh();
+}
+
+void PanelAdvanced::OnFrequencyType(int index)
+{
+    if (index == shown_frequency_type_ || index < 0)
+        return;
+    Data& s = Doc().settings;
+    const int old_type = shown_frequency_type_ < 0 ? s.frequency_type : shown_frequency_type_;
+    const int unit = Selection(frequency_unit_);
+    const Clamped r = ConvertFrequencyType(s.frequency, index, unit);
+    cursor_.format_code = FrequencyFormatCode(index, unit);
+    Show(frequency_, r.text);
+    s.frequency = r.value;
+    s.frequency_type = static_cast<int16_t>(index);
+    last_status = ConvertFrequencySweeps(s, unit, old_type, unit, index);
+    FillFrequencyUnits(index);
+    frequency_unit_->setCurrentIndex(unit);
+    shown_frequency_type_ = index;
+    const ChannelSetting* c = Shown();
+    if (c && c->waveform == kSine && c->sweep == 1)
+        ShowSweepRange(kSine, *c);
+    SetSweepUnitLabels();
+}
+
+void PanelAdvanced::OnFrequencyUnit(int index)
+{
+    if (index == shown_frequency_unit_ || index < 0)
+        return;
+    Data& s = Doc().settings;
+    const int old_unit = shown_frequency_unit_ < 0 ? s.frequency_unit : shown_frequency_unit_;
+    const Clamped r = ConvertFrequencyUnit(s.frequency, s.frequency_type, old_unit, index);
+    cursor_.format_code = FrequencyFormatCode(s.frequency_type, index);
+    Show(frequency_, r.text);
+    s.frequency = r.value;
+    s.frequency_unit = static_cast<int16_t>(index);
+    shown_frequency_unit_ = index;
+    last_status = ConvertFrequencySweeps(s, old_unit, s.frequency_type, index, s.frequency_type);
+    const ChannelSetting* c = Shown();
+    if (c && c->waveform == kSine && c->sweep == 1)
+        ShowSweepRange(kSine, *c);
+    SetSweepUnitLabels();
+}
+
+void PanelAdvanced::ShowStopValue()
+{
+    const Data& s = Doc().settings;
+    if (IsTrigger(s.oscillation_type))
+        Show(stop_value_, FormatValue(4, s.oscillation_stop_time));
+    else
+        Show(stop_value_, FormatValue(0, s.oscillation_stop_wave_num));
+}
+
+void PanelAdvanced::ShowBurstReset()
+{
+    const Data& s = Doc().settings;
+    wave_num_->setText(QStringLiteral("1"));
+    if (s.oscillation_type == kAutoBurst)
+        stop_value_->setText(QString::number(s.oscillation_stop_wave_num));
+    else
+        stop_value_->setText(FromStd(FormatFixed(s.oscillation_stop_time, 6)));
+}
+
+void PanelAdvanced::RefreshBurstControls()
+{
+    if (Running())
+        return;
+    Data& s = Doc().settings;
+    s.oscillation_type = static_cast<int16_t>(Selection(burst_type_));
+    const bool burst = s.oscillation_type != kNoBurst;
+    wave_num_->setEnabled(burst);
+    stop_value_->setEnabled(burst);
+    if (s.oscillation_type == kAutoBurst)
+        stop_unit_->setText(Text(42023));
+    else if (IsTrigger(s.oscillation_type))
+        stop_unit_->setText(Text(42013));
+    ShowStopValue();
+    // A stop time shown for a trigger burst is cut to the memory at once.
+    if (IsTrigger(s.oscillation_type))
+        ApplyStop(Number(stop_value_));
+}
+
+void PanelAdvanced::OnBurstType(int index)
+{
+    if (index < 0)
+        return;
+    Data& s = Doc().settings;
+    RefreshBurstControls();
+    if (ApplyBurstType(s, static_cast<int16_t>(index))) {
+        last_status = kStatusAccepted;
+    } else {
+        last_status = kStatusRejected;
+        wave_num_->setText(QStringLiteral("1"));
+        ShowBurstReset();
+    }
+    Refresh();
+}
+
+void PanelAdvanced::OnWaveNumKillFocus()
+{
+    if (Selection(burst_type_) == kNoBurst)
+        return;
+    cursor_.format_code = 0;
+    const float typed = Number(wave_num_);
+    if (!IsUnchanged(Doc().settings.oscillation_wave_num, typed))
+        ApplyWaveNum(typed);
+    TakeTarget(kTargetWaveNum, 0);
+}
+
+void PanelAdvanced::ApplyWaveNum(float typed)
+{
+    Data& s = Doc().settings;
+    const BurstCut r = CutBurstWaves(s, typed);
+    last_status = r.fits ? kStatusAccepted : kStatusRejected;
+    if (r.stop_changed) {
+        s.oscillation_stop_wave_num = r.stop_wave_num;
+        Show(stop_value_, FormatValue(0, r.stop_wave_num));
+    }
+    s.oscillation_wave_num = r.wave_num;
+    Show(wave_num_, FormatValue(0, r.wave_num));
+    Refresh();
+}
+
+void PanelAdvanced::OnStopKillFocus()
+{
+    const Data& s = Doc().settings;
+    if (Selection(burst_type_) == kNoBurst)
+        return;
+    const float typed = Number(stop_value_);
+    if (!IsUnchanged(s.oscillation_stop_wave_num, typed) || !IsUnchanged(s.oscillation_stop_time, typed))
+        ApplyStop(typed);
+    const int code = IsTrigger(s.oscillation_type) ? 4 : 0;
+    cursor_.format_code = static_cast<int16_t>(code);
+    TakeTarget(kTargetStop, code);
+}
+
+void PanelAdvanced::ApplyStop(float typed)
+{
+    Data& s = Doc().settings;
+    const BurstCut r = CutBurstStop(s, typed);
+    last_status = r.fits ? kStatusAccepted : kStatusRejected;
+    if (r.wave_changed) {
+        s.oscillation_wave_num = r.wave_num;
+        Show(wave_num_, FormatValue(0, r.wave_num));
+    }
+    if (s.oscillation_type == kAutoBurst) {
+        cursor_.format_code = 0;
+        s.oscillation_stop_wave_num = r.stop_wave_num;
+    } else if (IsTrigger(s.oscillation_type)) {
+        cursor_.format_code = 4;
+        s.oscillation_stop_time = r.stop_time;
+    } else {
+        return;
+    }
+    ShowStopValue();
+    Refresh();
+}
+
+void PanelAdvanced::OnSettingClicked(bool checked)
+{
+    COrvaneDoc& doc = Doc();
+    Data& s = doc.settings;
+    if (checked) {
+        data_num_->setEnabled(true);
+        s.flag_data_num = 1;
+        return;
+    }
+    const int32_t n = AutomaticDataNumIfFits(s);
+    if (n == 0) {
+        last_status = kStatusRejected;
+        data_num_->setText(QString::number(s.data_num));
+        if (!doc.automation_exchange())
+            ShowMessageBox(this, Text(text::kSetOutputFailed), AppTitle(), BoxIcon::kWarning);
+        setting_->setChecked(true);
+        return;
+    }
+    data_num_->setEnabled(false);
+    s.flag_data_num = 0;
+    s.data_num = n;
+    data_num_->setText(QString::number(n));
+    OnDataNumKillFocus();
+}
+
+void PanelAdvanced::OnDataNumKillFocus()
+{
+    COrvaneDoc& doc = Doc();
+    Data& s = doc.settings;
+    const DataNumCut r = CutDataNum(s, Number(data_num_), PeriodCount());
+    data_num_->setText(QString::number(r.data_num));
+    s.data_num = r.data_num;
+    s.sampling_clock = std::trunc(r.clock);
+    const bool built = doc.Rebuild() == 1;
+    last_status = built ? 0 : kStatusNotBuilt;
+    if (built)
+        Frame().RefreshGraph();
+}
+
+bool PanelAdvanced::FrequencyLockedWhileRunning() const
+{
+    const Data& s = Doc().settings;
+    if (IsTrigger(s.oscillation_type))
+        return true;
+    const size_t n = std::min(s.channel_list.size(), static_cast<size_t>(std::max<int>(s.channels, 0)));
+    for (size_t k = 0; k < n; ++k)
+        if (s.channel_list[k].waveform == kSine && s.channel_list[k].sweep == 1)
+            return true;
+    return false;
+}
+
+void PanelAdvanced::SetRunning(int running)
+{
+    const std::initializer_list<QWidget*> channel_controls = {
+        channel_list_, freqrate_, sweep_, amplitude_type_, amplitude_unit_, amplitude_,
+        offset_,       duty_,     phase_, sweep_time_,     sweep_start_,    sweep_end_};
+    filling_ = true;
+    if (running) {
+        for (QWidget* w : channel_controls)
+            w->setEnabled(false);
+        for (QWidget* w : std::initializer_list<QWidget*>{channel_count_, stop_unit_, burst_type_, wave_num_,
+                                                          stop_value_, data_num_, setting_})
+            w->setEnabled(false);
+        output_->SetFace(kFaceRunning);
+        // Channels can still be looked at while the output runs.
+        channel_list_->setEnabled(true);
+        device_list_->setEnabled(false);
+        const bool lock = FrequencyLockedWhileRunning();
+        for (QWidget* w : std::initializer_list<QWidget*>{frequency_, frequency_type_, frequency_unit_})
+            w->setEnabled(!lock);
+    } else {
+        const bool sweeping = Selection(sweep_) != 0;
+        for (QWidget* w : channel_controls)
+            w->setEnabled(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{sweep_time_, sweep_start_, sweep_end_})
+            w->setEnabled(sweeping);
+        for (QWidget* w : std::initializer_list<QWidget*>{stop_unit_, channel_count_, burst_type_, setting_})
+            w->setEnabled(true);
+        const bool burst = Selection(burst_type_) != kNoBurst;
+        wave_num_->setEnabled(burst);
+        stop_value_->setEnabled(burst);
+        data_num_->setEnabled(setting_->isChecked());
+        output_->SetFace(kFaceStopped);
+        filling_ = false;
+        if (const ChannelSetting* c = Shown())
+            EnableForWaveform(c->waveform);
+        filling_ = true;
+        device_list_->setEnabled(device_list_->count() > 0);
+        for (QWidget* w : std::initializer_list<QWidget*>{frequency_, frequency_type_, frequency_unit_})
+            w->setEnabled(true);
+    }
+    filling_ = false;
+}
+
+void PanelAdvanced::OnOutput()
+{
+    ClearArrowTarget(cursor_);
+    if (Doc().running) {
+        Frame().ToggleOutput();
+        return;
+    }
+    StoreChannelControls();
+    Frame().ToggleOutput();
+}
+
+int PanelAdvanced::StoreToSettings()
+{
+    COrvaneDoc& doc = Doc();
+    Data& s = doc.settings;
+    const int device = device_list_->currentIndex();
+    if (device < 0 && doc.automation_open == 1)
+        return 0;
+    const std::vector<DeviceEntry> devices = doc.device.ListDevices();
+    if (device >= 0 && device < static_cast<int>(devices.size())) {
+        s.devname = devices[static_cast<size_t>(device)].type;
+        s.devname_name = devices[static_cast<size_t>(device)].name;
+    } else {
+        s.devname = "-1";
+        s.devname_name = "-1";
+    }
+
+    if (channel_count_->currentIndex() >= 0)
+        s.channels = static_cast<int16_t>(channel_count_->currentIndex() + 1);
+    s.frequency = Number(frequency_);
+    s.frequency_type = static_cast<int16_t>(Selection(frequency_type_));
+    s.frequency_unit = static_cast<int16_t>(Selection(frequency_unit_));
+    s.oscillation_type = static_cast<int16_t>(Selection(burst_type_));
+    s.start_trigger = StartTriggerForBurst(s.oscillation_type);
+    s.oscillation_wave_num = static_cast<int16_t>(std::trunc(Number(wave_num_)));
+    if (s.oscillation_type == kAutoBurst)
+        s.oscillation_stop_wave_num = static_cast<int16_t>(std::trunc(Number(stop_value_)));
+    else if (IsTrigger(s.oscillation_type))
+        s.oscillation_stop_time = Number(stop_value_);
+    else
+        s.oscillation_stop_wave_num = 0;
+
+    const TimingResult t = SolveTiming(s, PeriodCount());
+    last_status = t.ok ? 1 : 0;
+    if (t.ok) {
+        ResizeChannelList(s, s.channels);
+        return 1;
+    }
+    if (!doc.automation_exchange())
+        ShowMessageBox(this, QString(), Text(text::kError), BoxIcon::kError);
+    return 0;
+}
+
+bool PanelAdvanced::ApplySettings(Data incoming)
+{
+    COrvaneDoc& doc = Doc();
+    Data& s = doc.settings;
+
+    // The device: the incoming one when it is installed, else the current one
+    // again, else the first.
+    const int current = FillDeviceList(s.devname_name);
+    const int wanted = DeviceIndex(incoming.devname_name);
+    int opened_at = -1;
+    int opened = 0;
+    if (wanted >= 0) {
+        opened_at = wanted;
+    } else {
+        if (doc.request_code == 9 && doc.automation_open == 1)
+            return false;
+        incoming.devname = s.devname;
+        incoming.devname_name = s.devname_name;
+        opened_at = current >= 0 ? current : 0;
+    }
+    if (device_list_->count() > 0)
+        opened = OpenDevice(opened_at);
+    device_list_->setEnabled(device_list_->count() > 0);
+    device_list_->setCurrentIndex(opened_at < device_list_->count() ? opened_at : -1);
+    if (opened != 1)
+        return false;
+
+    const int maximum = ChannelCountEntries(doc.device.MaxChannels());
+    if (incoming.channels > maximum) {
+        incoming.channels = static_cast<int16_t>(maximum);
+        if (static_cast<int>(incoming.channel_list.size()) > maximum)
+            incoming.channel_list.resize(static_cast<size_t>(maximum));
+    }
+    ResizeChannelList(s, incoming.channels);
+
+    s.devname = incoming.devname;
+    s.devname_name = incoming.devname_name;
+    s.channels = incoming.channels;
+    s.flag_data_num = incoming.flag_data_num;
+    s.data_num = incoming.data_num;
+    s.frequency_type = incoming.frequency_type;
+    s.frequency = incoming.frequency;
+    s.frequency_unit = incoming.frequency_unit;
+    s.frequency_hz = incoming.frequency_hz;
+    s.oscillation_type = incoming.oscillation_type;
+    s.oscillation_wave_num = incoming.oscillation_wave_num;
+    s.oscillation_stop_wave_num = incoming.oscillation_stop_wave_num;
+    s.oscillation_stop_time = incoming.oscillation_stop_time;
+    // The device-level fields of the settings dialog are part of what a
+    // settings file stores, so a loaded set-up brings them along.
+    s.clock_type = incoming.clock_type;
+    s.repeat_times = incoming.repeat_times;
+    s.start_trigger = incoming.start_trigger;
+    s.stop_trigger = incoming.stop_trigger;
+    ApplyLoadedChannels(incoming, s, Frame().LoadingPath());
+
+    if (!AdoptLoadedTiming(s))
+        return false;
+
+    FillChannelCount();
+    channel_count_->setCurrentIndex(s.channels - 1 < channel_count_->count() ? s.channels - 1 : 0);
+    shown_channel_count_ = channel_count_->currentIndex();
+    FillChannelList();
+    if (!s.channel_list.empty())
+        RelabelForWaveform(s.channel_list.front().waveform, 0);
+    ShowSettings();
+    StoreToSettings();
+    doc.Rebuild();
+    if (PanelBtn* bar = Frame().ButtonBar(); bar && !s.channel_list.empty())
+        bar->Select(s.channel_list.front().waveform);
+    return true;
+}
+
+void PanelAdvanced::OnUpdate(CView*)
+{
+    COrvaneDoc& doc = Doc();
+    switch (doc.request_code) {
+    case 3:
+        if (!doc.running)
+            OnOutput();
+        break;
+    case 4:
+        if (doc.running)
+            OnOutput();
+        break;
+    case 7:
+        if (!ApplySettings(doc.staged_settings)) {
+            doc.request_result = 10003;
+            ApplySettings(doc.settings);
+        }
+        break;
+    case 9: {
+        Data copy = doc.settings;
+        copy.devname_name = doc.pending_device_name;
+        if (!ApplySettings(std::move(copy))) {
+            doc.request_result = 20000;
+            ApplySettings(doc.settings);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (doc.request_code != 0) {
+        ShowSettings();
+        return;
+    }
+
+    Data& s = doc.settings;
+    const int record = doc.current_channel;
+    const bool valid = record >= 0 && record < static_cast<int>(s.channel_list.size());
+    if (doc.pending_waveform != -1 && valid)
+        RelabelForWaveform(s.channel_list[static_cast<size_t>(record)].waveform, record);
+    const int count = s.channels - 1;
+    if (count >= 0 && count < channel_count_->count()) {
+        const bool changed = count != channel_count_->currentIndex();
+        channel_count_->setCurrentIndex(count);
+        shown_channel_count_ = count;
+        if (changed)
+            FillChannelList();
+    }
+    if (record >= 0 && record < channel_list_->count())
+        channel_list_->setCurrentIndex(record);
+    ShowSettings();
+    if (valid && s.channel_list[static_cast<size_t>(record)].sweep != 0)
+        SetSweepUnitLabels();
+}
+
+} // namespace orvane

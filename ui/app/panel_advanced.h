@@ -1,0 +1,196 @@
+// The Advanced settings panel: the whole multi-channel set-up. On the left the
+// device settings (device, number of channels, frequency or period, burst with
+// its wave count and stop value, the number of data per period), on the right
+// the settings of one channel at a time (channel_settings.cpp), below them the
+// arrow buttons and OUTPUT. Each control carries its id as objectName.
+#pragma once
+
+#include <QEvent>
+#include <QWidget>
+
+#include "edit/digits.h"
+#include "ui/app/settings_panel.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace orvane {
+
+class SetColorButton;
+
+// The private message that re-initialises the panel (first user message + 11).
+inline constexpr int kReinitPanelEvent = 1035;
+
+class PanelAdvanced : public SettingsPanel {
+    Q_OBJECT
+  public:
+    PanelAdvanced(CChildFrame& frame, QWidget* parent);
+
+    bool ApplySettings(Data incoming) override;
+    bool InitPanel() override;
+    int StoreToSettings() override;
+    int StoreChannelControls() override;
+    void SetRunning(int running) override;
+    void OnOutput() override;
+    int ApplyWaveform(int waveform) override { return ChangeWaveform(waveform); }
+
+    // Handles the automation requests, then shows the settings.
+    void OnUpdate(CView* sender) override;
+
+    // Shows the document's settings, and channel 0 in the channel group.
+    void ShowSettings();
+    // 1 when device list entry `index` was opened.
+    int OpenDevice(int index);
+
+    // Channel group (channel_settings.cpp).
+    // Shows the record selected in the channel list.
+    void ShowChannel();
+    void EnableForWaveform(int waveform);
+    // Relabels the channel controls for waveform `waveform` of record `record`.
+    void RelabelForWaveform(int waveform, int record);
+    // A waveform button was pressed: answers the waveform the shown channel has.
+    int ChangeWaveform(int waveform);
+    // Asks for a data CSV and loads it into record `index`; 1 when loaded.
+    int ChooseArbitraryFile(int index);
+    // The unit labels beside the sweep range (1093, 1094).
+    void SetSweepUnitLabels();
+
+    const DigitCursor& Cursor() const { return cursor_; }
+    float SpanMax() const { return span_max_; }
+    float SpanMin() const { return span_min_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void customEvent(QEvent* event) override;
+
+  private:
+    void BuildControls();
+    QWidget* BuildDeviceGroup();
+    QWidget* BuildChannelGroup();
+    QWidget* BuildButtonRow();
+    // Registers a numeric edit: its kill focus and Return run `handler`.
+    void WatchEdit(QLineEdit* edit, int arrow_target);
+
+    // Device group.
+    // Fills the device list; answers the index of `name`, or -1.
+    int FillDeviceList(const std::string& name);
+    int DeviceIndex(const std::string& name) const;
+    void FillChannelCount();
+    void FillChannelList();
+    void FillFrequencyUnits(int frequency_type);
+    void OnDevice(int index);
+    void OnChannelCount(int index);
+    void OnFrequencyKillFocus();
+    void ApplyFrequencyText(const QString& text);
+    void RejectFrequency();
+    void OnFrequencyType(int index);
+    void OnFrequencyUnit(int index);
+    void OnBurstType(int index);
+    void RefreshBurstControls();
+    void ShowBurstReset();
+    void OnWaveNumKillFocus();
+    void OnStopKillFocus();
+    void ApplyWaveNum(float typed);
+    void ApplyStop(float typed);
+    void OnSettingClicked(bool checked);
+    void OnDataNumKillFocus();
+    void ShowStopValue();
+    // Running look of the frequency controls.
+    bool FrequencyLockedWhileRunning() const;
+
+    // Channel group (channel_settings.cpp).
+    ChannelSetting* Shown();
+    int ShownIndex() const;
+    void FillLevelUnits(int range_code);
+    void SetOffsetUnitLabel();
+    void SelectOrReset(QComboBox* box, int value, int16_t* field);
+    void SelectOrReset(QComboBox* box, int value, int32_t* field);
+    void OnChannelSelected(int index);
+    void OnChannelEdit(int target);
+    void OnSweep(int index);
+    void ApplySweep(int index);
+    void OnSweepTimeKillFocus();
+    bool ApplySweepTime(float typed);
+    void OnSweepRangeKillFocus(bool start);
+    void OnAmplitudeType(int index);
+    void OnAmplitudeUnit(int index);
+    void OnFreqRate(int index);
+    void ShowSweepRange(int waveform, const ChannelSetting& r);
+    QString SweepUnitText() const;
+    void OnArrowDigit(bool more_significant);
+    void OnArrowStep(bool up);
+
+    // Shared.
+    void Refresh();
+    int32_t PeriodCount() const;
+    void SelectDigit();
+    QLineEdit* EditOfTarget(int target) const;
+    void TakeTarget(int target, int code);
+    static void Show(QLineEdit* edit, const std::string& text);
+    static float Number(const QLineEdit* edit);
+    static int Selection(const QComboBox* box);
+    bool Running() const;
+
+    // Device settings group.
+    QGroupBox* device_group_ = nullptr;   // 1001
+    QComboBox* device_list_ = nullptr;    // 1028
+    QComboBox* channel_count_ = nullptr;  // 1026
+    QComboBox* frequency_type_ = nullptr; // 1108
+    QLineEdit* frequency_ = nullptr;      // 1003
+    QComboBox* frequency_unit_ = nullptr; // 1029
+    QComboBox* burst_type_ = nullptr;     // 1030
+    QLineEdit* wave_num_ = nullptr;       // 1110
+    QLineEdit* stop_value_ = nullptr;     // 1111
+    QLabel* stop_unit_ = nullptr;         // 1040
+    QGroupBox* data_group_ = nullptr;     // 1002
+    QCheckBox* setting_ = nullptr;        // 1005
+    QLineEdit* data_num_ = nullptr;       // 1004
+
+    // Channel settings group.
+    QGroupBox* channel_group_ = nullptr;  // 1089
+    QComboBox* channel_list_ = nullptr;   // 1027
+    QComboBox* amplitude_type_ = nullptr; // 1107
+    QLineEdit* amplitude_ = nullptr;      // 1020
+    QComboBox* amplitude_unit_ = nullptr; // 1066
+    QLineEdit* offset_ = nullptr;         // 1021
+    QLabel* offset_unit_ = nullptr;       // 1067
+    QLineEdit* duty_ = nullptr;           // 1018
+    QLabel* duty_label_ = nullptr;        // 1105
+    QLineEdit* phase_ = nullptr;          // 1023
+    QComboBox* freqrate_ = nullptr;       // 1031
+    QComboBox* sweep_ = nullptr;          // 1032
+    QLineEdit* sweep_time_ = nullptr;     // 1041
+    QLineEdit* sweep_start_ = nullptr;    // 1042
+    QLineEdit* sweep_end_ = nullptr;      // 1043
+    QLabel* sweep_unit1_ = nullptr;       // 1093
+    QLabel* sweep_unit2_ = nullptr;       // 1094
+
+    QPushButton* up_ = nullptr;        // 1081
+    QPushButton* down_ = nullptr;      // 1082
+    QPushButton* left_ = nullptr;      // 1101
+    QPushButton* right_ = nullptr;     // 1102
+    SetColorButton* output_ = nullptr; // 1025
+
+    std::vector<DeviceEntry> devices_; // as the device list shows them
+    DigitCursor cursor_;
+    float span_max_ = 10.0f;
+    float span_min_ = -10.0f;
+    // Last known selections, to tell a real change in the handlers.
+    int shown_channel_count_ = -1;
+    int shown_frequency_type_ = -1;
+    int shown_frequency_unit_ = -1;
+    int shown_channel_ = -1;
+    int shown_amplitude_type_ = -1;
+    int shown_amplitude_unit_ = 0;
+    int shown_sweep_ = -1;
+    // Which sweep entries 1032 holds: true for the sine's four.
+    bool sine_sweeps_ = true;
+    // Set while the panel fills its own controls: no handler reacts then.
+    bool filling_ = false;
+};
+
+} // namespace orvane
