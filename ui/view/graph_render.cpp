@@ -80,18 +80,22 @@ class PainterSink : public TraceSink {
     }
     void Trace(int channel, const std::vector<GPoint>& points) override
     {
-        polygon_.resize(static_cast<int>(points.size()));
-        for (size_t i = 0; i < points.size(); ++i)
-            polygon_[static_cast<int>(i)] = QPoint(origin_.x + points[i].x, origin_.y + points[i].y);
+        // Separate segments: a wide polyline of a thousand points is stroked
+        // as one self-crossing outline, many times slower to fill.
+        lines_.clear();
+        lines_.reserve(points.size());
+        for (size_t i = 1; i < points.size(); ++i)
+            lines_.emplace_back(origin_.x + points[i - 1].x, origin_.y + points[i - 1].y, origin_.x + points[i].x,
+                                origin_.y + points[i].y);
         painter_.setPen(ChannelPen(channel));
-        painter_.drawPolyline(polygon_);
+        painter_.drawLines(lines_.data(), static_cast<int>(lines_.size()));
     }
 
-  private:
+private:
     QPainter& painter_;
     GPoint origin_;
     std::function<void()> restart_;
-    QPolygon polygon_;
+    std::vector<QLine> lines_;
 };
 
 TraceInput TracesOf(const DocumentRecords& doc, const GraphFeed& feed, const AxisLimits& axis)

@@ -1,0 +1,105 @@
+// Edit-to-repaint: one accepted edit on a 16-channel set-up rebuilds the
+// output buffer and redraws the graph and the channel names, offscreen, as the
+// settings panels do after every change. The rebuild dominates; the redraw
+// alone is measured beside it.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include <QApplication>
+
+#include "model/settings.h"
+#include "synthesis/synthesis.h"
+#include "ui/doc/orvane_doc.h"
+#include "ui/view/channel_name_view.h"
+#include "ui/view/orvane_view.h"
+
+namespace {
+
+using namespace orvane;
+
+// 16 channels of every waveform but arbitrary data at 10 Hz (1000 rows),
+// two with a frequency sweep.
+void SixteenChannels(Data& s)
+{
+    s.frequency = 10.0f;
+    ResizeChannelList(s, 16);
+    s.channels = 16;
+    for (int c = 0; c < 16; ++c) {
+        ChannelSetting& ch = s.channel_list[static_cast<size_t>(c)];
+        ch.waveform = static_cast<int16_t>(c % 6);
+        ch.amplitude = 1.0f + 0.5f * static_cast<float>(c % 8);
+        ch.phase = 20.0f * static_cast<float>(c);
+    }
+    for (int c : {0, 6}) {
+        ChannelSetting& ch = s.channel_list[static_cast<size_t>(c)];
+        ch.sweep = 1;
+        ch.sweep_time = 2;
+        ch.sweep_item1 = 10.0f;
+        ch.sweep_item2 = 40.0f;
+    }
+}
+
+struct Window {
+    COrvaneDoc doc;
+    ChannelNameView names;
+    COrvaneView view;
+
+    Window()
+    {
+        SixteenChannels(doc.settings);
+        doc.AddView(&names);
+        doc.AddView(&view);
+        view.SetChannelNameView(&names);
+        names.resize(50, 700);
+        view.resize(1100, 700);
+        names.show();
+        view.show();
+        QApplication::processEvents();
+        const TimingResult t = SolveTiming(doc.settings, 1);
+        if (!t.ok || !doc.Rebuild())
+            std::abort();
+    }
+};
+
+void BM_EditToRepaint(benchmark::State& state)
+{
+    SetSynthesisThreads(static_cast<int>(state.range(0)));
+    auto w = std::make_unique<Window>();
+    int step = 0;
+    for (auto _ : state) {
+        // The edit: channel 3's amplitude, as typed into the panel.
+        w->doc.settings.channel_list[3].amplitude = 2.0f + static_cast<float>(++step % 5);
+        if (!w->doc.Rebuild())
+            state.SkipWithError("the build failed");
+        w->view.RefreshGraph();
+        benchmark::DoNotOptimize(w->view.Surface().cacheKey());
+    }
+    SetSynthesisThreads(0);
+}
+BENCHMARK(BM_EditToRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ArgName("threads");
+
+void BM_RedrawOnly(benchmark::State& state)
+{
+    auto w = std::make_unique<Window>();
+    for (auto _ : state) {
+        w->view.RefreshGraph();
+        benchmark::DoNotOptimize(w->view.Surface().cacheKey());
+    }
+}
+BENCHMARK(BM_RedrawOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
