@@ -283,6 +283,10 @@ void CChildFrame::SetRunning(int running)
 {
     if (panel_)
         panel_->SetRunning(running);
+    // However the output ended (the user, the automation, the driver), the
+    // status bar must not go on saying that it runs.
+    if (running == 0)
+        SetStatusText(LoadText(text::kStopped));
     if (main_ && !closing_)
         main_->UpdateCommandStates();
 }

@@ -110,6 +110,13 @@ CMainFrame::CMainFrame(int display_language_lcid, int look) : display_language(d
     UpdateCommandStates();
 }
 
+CMainFrame::~CMainFrame()
+{
+    closing_ = true;
+    delete mdi_;
+    mdi_ = nullptr;
+}
+
 QAction* CMainFrame::MakeAction(int id, int text_id, int prompt_id)
 {
     auto* a = new QAction(Text(text_id), this);
@@ -262,6 +269,8 @@ QAction* CMainFrame::Action(int id) const
 
 CChildFrame* CMainFrame::ActiveChild() const
 {
+    if (!mdi_)
+        return nullptr;
     QMdiSubWindow* sub = mdi_->activeSubWindow();
     if (!sub) {
         // A hidden or inactive window still counts when it is the only one.
@@ -288,6 +297,8 @@ CChildFrame* CMainFrame::NewDocument(bool visible)
     sub->setAttribute(Qt::WA_DeleteOnClose);
     child->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(sub, &QObject::destroyed, this, [this] {
+        if (closing_)
+            return;
         BuildMenus();
         ShowOperationState(0);
         UpdateCommandStates();
@@ -311,6 +322,8 @@ CChildFrame* CMainFrame::NewDocument(bool visible)
 void CMainFrame::UpdateCommandStates()
 {
     using namespace cmd;
+    if (closing_)
+        return;
     BuildMenus();
     CChildFrame* child = ActiveChild();
     if (!child)
@@ -334,7 +347,11 @@ void CMainFrame::ShowOperationState(int state)
     SetStatusText(Text(id));
 }
 
-void CMainFrame::SetStatusText(const QString& text) { state_pane_->setText(text); }
+void CMainFrame::SetStatusText(const QString& text)
+{
+    if (!closing_)
+        state_pane_->setText(text);
+}
 
 QString CMainFrame::StatusText() const { return state_pane_->text(); }
 

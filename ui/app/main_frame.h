@@ -63,6 +63,8 @@ class CMainFrame : public QMainWindow {
 public:
     // `display_language`: the LCID chosen at start-up (1041 or 1033).
     CMainFrame(int display_language, int look);
+    // Closes the document windows first, while the frame is still whole.
+    ~CMainFrame() override;
 
     int display_language;
 
@@ -123,6 +125,7 @@ private:
     std::vector<QMenu*> nodoc_menus_;
     std::vector<QMenu*> doc_menus_;
     bool doc_menus_shown_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace orvane
