@@ -21,6 +21,7 @@
 #include "model/texts.h"
 #include "synthesis/synthesis.h"
 #include "ui/app/child_frame.h"
+#include "ui/app/device_info_other.h"
 #include "ui/app/density.h"
 #include "ui/app/layout_rules.h"
 #include "ui/app/looks.h"
@@ -30,6 +31,9 @@
 #include "ui/app/settings_panel.h"
 #include "ui/doc/ui_hooks.h"
 #include "ui/doc/ui_text.h"
+#ifdef ORVANE_HAVE_VIEW
+#include "ui/view/graph_render.h"
+#endif
 
 namespace orvane {
 namespace {
@@ -160,6 +164,7 @@ void CMainFrame::CreateActions()
     stop->setText(stop->text().section(QLatin1Char('\t'), 0, 0));
     stop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F5));
     MakeAction(kAbout, ResourceText(kMenuDoc, kAbout), kAbout);
+    MakeAction(kDeviceSettings, ResourceText(kMenuDoc, kDeviceSettings), kDeviceSettings);
     actions_[kToolbar]->setChecked(true);
     actions_[kStatusBar]->setChecked(true);
 
@@ -222,6 +227,8 @@ void CMainFrame::BuildMenus()
         QMenu* device = menuBar()->addMenu(Text(ResourceText(kMenuDoc, 99007)));
         device->addAction(actions_[kStart]);
         device->addAction(actions_[kStop]);
+        device->addSeparator();
+        device->addAction(actions_[kDeviceSettings]);
     }
     QMenu* help = menuBar()->addMenu(Text(ResourceText(m, 99003)));
     help->addAction(actions_[kAbout]);
@@ -416,6 +423,7 @@ void CMainFrame::OnCommand(int id)
         child->Stop();
         UpdateCommandStates();
         return;
+    case kDeviceSettings: RunDeviceSettings(doc.settings, this); return;
     case kJapanese: OnLanguage(kLcidJapanese); return;
     case kEnglish: OnLanguage(kLcidEnglish); return;
     case kPrint:
@@ -511,7 +519,11 @@ void CMainFrame::OnAbout()
 
 void CMainFrame::OnPrinterSetup()
 {
+#ifdef ORVANE_HAVE_VIEW
+    QPrinter& printer = SharedPrinter();
+#else
     static QPrinter printer;
+#endif
     QPrintDialog dialog(&printer, this);
     RunModal(dialog);
 }
