@@ -31,15 +31,19 @@ void ChannelNameView::Draw()
     if (surface_.isNull() || !Document())
         return;
     QPainter painter(&surface_);
-    PaintChannelNames(painter, surface_.size(), *Document());
+    PaintChannelNames(painter, surface_.deviceIndependentSize().toSize(), *Document());
 }
 
 void ChannelNameView::resizeEvent(QResizeEvent* event)
 {
+    // Drawn in the widget's own units, at the screen's full pixel density.
     const QSize size = event->size();
-    surface_ = size.isEmpty() ? QPixmap() : QPixmap(size);
-    if (!surface_.isNull())
+    const qreal ratio = devicePixelRatioF();
+    surface_ = size.isEmpty() ? QPixmap() : QPixmap(size * ratio);
+    if (!surface_.isNull()) {
+        surface_.setDevicePixelRatio(ratio);
         surface_.fill(Qt::black);
+    }
     Draw();
 }
 

@@ -21,7 +21,8 @@ class ChannelNameView : public QWidget, public CView {
     // graph's RefreshGraph calls it).
     void Redraw();
 
-    // The off-screen surface (null before the first resize).
+    // The off-screen surface (null before the first resize), at the screen's
+    // device pixel ratio.
     const QPixmap& Surface() const { return surface_; }
 
   protected:

@@ -85,13 +85,13 @@ class PainterSink : public TraceSink {
         lines_.clear();
         lines_.reserve(points.size());
         for (size_t i = 1; i < points.size(); ++i)
-            lines_.emplace_back(origin_.x + points[i - 1].x, origin_.y + points[i - 1].y, origin_.x + points[i].x,
-                                origin_.y + points[i].y);
+            lines_.emplace_back(origin_.x + points[i - 1].x, origin_.y + points[i - 1].y,
+                                origin_.x + points[i].x, origin_.y + points[i].y);
         painter_.setPen(ChannelPen(channel));
         painter_.drawLines(lines_.data(), static_cast<int>(lines_.size()));
     }
 
-private:
+  private:
     QPainter& painter_;
     GPoint origin_;
     std::function<void()> restart_;

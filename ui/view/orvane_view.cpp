@@ -38,7 +38,7 @@ void COrvaneView::RefreshGraph()
         return;
     {
         QPainter painter(&surface_);
-        renderer_.PaintScreen(painter, surface_.size(), *doc, false);
+        renderer_.PaintScreen(painter, surface_.deviceIndependentSize().toSize(), *doc, false);
     }
     fresh_ = true;
     update();
@@ -66,10 +66,14 @@ void COrvaneView::OnUpdate(CView*)
 
 void COrvaneView::resizeEvent(QResizeEvent* event)
 {
+    // Drawn in the widget's own units, at the screen's full pixel density.
     const QSize size = event->size();
-    surface_ = size.isEmpty() ? QPixmap() : QPixmap(size);
-    if (!surface_.isNull())
+    const qreal ratio = devicePixelRatioF();
+    surface_ = size.isEmpty() ? QPixmap() : QPixmap(size * ratio);
+    if (!surface_.isNull()) {
+        surface_.setDevicePixelRatio(ratio);
         surface_.fill(Qt::black);
+    }
     fresh_ = false;
 }
 
@@ -83,7 +87,7 @@ void COrvaneView::paintEvent(QPaintEvent*)
     }
     if (!fresh_) {
         QPainter surface(&surface_);
-        renderer_.PaintScreen(surface, surface_.size(), *doc, true);
+        renderer_.PaintScreen(surface, surface_.deviceIndependentSize().toSize(), *doc, true);
     }
     fresh_ = false;
     painter.drawPixmap(0, 0, surface_);

@@ -45,7 +45,8 @@ class COrvaneView : public QWidget, public CView {
     void PrintTo(QPrinter& printer);
 
     const GraphRenderer& Renderer() const { return renderer_; }
-    // The off-screen surface (null before the first resize).
+    // The off-screen surface (null before the first resize), at the screen's
+    // device pixel ratio.
     const QPixmap& Surface() const { return surface_; }
 
   protected:
