@@ -266,6 +266,11 @@ TEST_F(CliRender, PdfCarriesThePrintedTexts)
     const QString out = dir.filePath("sine.pdf");
     ASSERT_EQ(Run({"pdf", sine, out}), 0);
     ExpectPrintedTexts(PdfText(out), "sine.ini");
+
+    ASSERT_EQ(Run({"pdf", "--lang", "ja", sine, out}), 0);
+    const std::string ja = PdfText(out);
+    EXPECT_NE(ja.find("<チャネル情報>"), std::string::npos) << ja;
+    EXPECT_EQ(Run({"pdf", "--lang", "de", sine, out}), 2);
 }
 
 TEST_F(CliRender, BadUsageAndUnreadableFiles)
