@@ -1,11 +1,48 @@
 #include <QPalette>
 
 #include "ui/app/child_frame.h"
+#include "ui/app/main_frame.h"
+#ifdef ORVANE_HAVE_VIEW
+#include "ui/view/channel_name_view.h"
+#include "ui/view/orvane_view.h"
+#endif
 
 namespace orvane {
+
+#ifdef ORVANE_HAVE_VIEW
+
+GraphPanes CreateGraphPanes(COrvaneDoc& doc, QSplitter& splitter)
+{
+    auto* names = new ChannelNameView(&splitter);
+    names->setObjectName(QStringLiteral("ChannelNameView"));
+    auto* graph = new COrvaneView(&splitter);
+    graph->setObjectName(QStringLiteral("COrvaneView"));
+    doc.AddView(names);
+    doc.AddView(graph);
+    graph->SetChannelNameView(names);
+    COrvaneDoc* d = &doc;
+    graph->SetSwitchMode([d](int mode) { return d->frame ? d->frame->SwitchMode(mode) : -1; });
+
+    GraphPanes panes;
+    panes.names = names;
+    panes.graph = graph;
+    panes.refresh = [graph] { graph->RefreshGraph(); };
+    panes.print = [graph](int command) {
+        if (command == cmd::kPrint)
+            graph->FilePrint();
+        else if (command == cmd::kPrintDirect)
+            graph->FilePrintDirect();
+        else if (command == cmd::kPrintPreview)
+            graph->FilePrintPreview();
+    };
+    return panes;
+}
+
+#else
+
 namespace {
 
-// Stands in for a view until the view library is part of the build: a black pane.
+// Stands in for a view in builds without the view library: a black pane.
 QWidget* Placeholder(QSplitter& splitter, const char* name)
 {
     auto* w = new QWidget(&splitter);
@@ -32,5 +69,7 @@ GraphPanes CreateGraphPanes(COrvaneDoc&, QSplitter& splitter)
     };
     return panes;
 }
+
+#endif
 
 }  // namespace orvane

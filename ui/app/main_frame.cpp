@@ -21,7 +21,9 @@
 #include "model/texts.h"
 #include "synthesis/synthesis.h"
 #include "ui/app/child_frame.h"
+#ifdef ORVANE_HAVE_ADVANCED
 #include "ui/app/device_info_other.h"
+#endif
 #include "ui/app/density.h"
 #include "ui/app/layout_rules.h"
 #include "ui/app/looks.h"
@@ -423,7 +425,11 @@ void CMainFrame::OnCommand(int id)
         child->Stop();
         UpdateCommandStates();
         return;
-    case kDeviceSettings: RunDeviceSettings(doc.settings, this); return;
+    case kDeviceSettings:
+#ifdef ORVANE_HAVE_ADVANCED
+        RunDeviceSettings(doc.settings, this);
+#endif
+        return;
     case kJapanese: OnLanguage(kLcidJapanese); return;
     case kEnglish: OnLanguage(kLcidEnglish); return;
     case kPrint:

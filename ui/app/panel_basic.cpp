@@ -76,6 +76,8 @@ void PanelBasic::BuildControls()
         auto* e = new QLineEdit(this);
         named(e, id);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Room for the widest value ("-10.000", "10000.0", "65535").
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("10000.0")) + 8);
         e->installEventFilter(this);
         return e;
     };
@@ -104,13 +106,20 @@ void PanelBasic::BuildControls()
     named(channel_group_, 1089);
     auto* cg = new QGridLayout(channel_group_);
     cg->setColumnStretch(1, 1);
-    cg->setHorizontalSpacing(6);
-    cg->addWidget(new QLabel(Dlg(99002), channel_group_), 0, 0);
-    cg->addWidget(new QLabel(Dlg(99003), channel_group_), 0, 1);
+    cg->setHorizontalSpacing(4);
+    cg->setContentsMargins(6, 6, 6, 6);
+    auto* number = new QHBoxLayout;
+    number->addWidget(new QLabel(Dlg(99002), channel_group_));
+    number->addSpacing(8);
+    number->addWidget(new QLabel(Dlg(99003), channel_group_));
+    number->addStretch(1);
+    cg->addLayout(number, 0, 0, 1, 3);
 
     amplitude_type_ = combo(1107);
+    amplitude_type_->setMinimumContentsLength(8);
     amplitude_ = edit(1020);
     amplitude_unit_ = combo(1066);
+    amplitude_unit_->setFixedWidth(amplitude_unit_->fontMetrics().horizontalAdvance(QStringLiteral("msec")) + 34);
     cg->addWidget(amplitude_type_, 1, 0);
     cg->addWidget(amplitude_, 1, 1);
     cg->addWidget(amplitude_unit_, 1, 2);
@@ -123,8 +132,10 @@ void PanelBasic::BuildControls()
     cg->addWidget(offset_unit_, 2, 2);
 
     frequency_type_ = combo(1108);
+    frequency_type_->setMinimumContentsLength(8);
     frequency_ = edit(1003);
     frequency_unit_ = combo(1029);
+    frequency_unit_->setFixedWidth(frequency_unit_->fontMetrics().horizontalAdvance(QStringLiteral("msec")) + 34);
     cg->addWidget(frequency_type_, 3, 0);
     cg->addWidget(frequency_, 3, 1);
     cg->addWidget(frequency_unit_, 3, 2);
