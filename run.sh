@@ -11,11 +11,11 @@ if [ -x build/dacdrv/libdacdrv.so ] || [ -f build/dacdrv/libdacdrv.so ]; then
   export LD_LIBRARY_PATH=$root/build/dacdrv${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 fi
 
-if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/ui/orvane ]; then
-  exec build/ui/orvane "$@"
+if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/ui/app/orvane ]; then
+  exec build/ui/app/orvane "$@"
 fi
 
-[ -x build/ui/orvane ] && echo "No display (DISPLAY/WAYLAND_DISPLAY unset): running the headless demo."
+[ -x build/ui/app/orvane ] && echo "No display (DISPLAY/WAYLAND_DISPLAY unset): running the headless demo."
 cli=build/cli/orvane-cli
 example=examples/multichannel.ini
 out=$root/out
