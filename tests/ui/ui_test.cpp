@@ -509,6 +509,40 @@ private slots:
         QCOMPARE(frame_->MdiArea()->subWindowList().size(), 1);
     }
 
+    void startModes()
+    {
+        // A settings file named on the command line is opened as Open does.
+        Data s;
+        s.frequency = 40.0f;
+        s.frequency_hz = 40.0f;
+        const QString path = Path("start.ini");
+        QCOMPARE(WriteSettingsFile(path.toStdString(), s, 0), 0);
+        {
+            COrvaneApp app(*qApp);
+            int code = -1;
+            QVERIFY(app.InitInstance({QStringLiteral("orvane"), path}, code));
+            COrvaneDoc* doc = app.MainFrame()->ActiveDocument();
+            QVERIFY(doc);
+            QCOMPARE(doc->settings.frequency, 40.0f);
+            QVERIFY(app.MainFrame()->isVisible());
+        }
+        {
+            // Started for automation: hidden, no document until a client asks.
+            COrvaneApp app(*qApp);
+            int code = -1;
+            QVERIFY(app.InitInstance({QStringLiteral("orvane"), QStringLiteral("-Embedding")}, code));
+            QVERIFY(!app.MainFrame()->isVisible());
+            QVERIFY(!app.MainFrame()->ActiveDocument());
+        }
+        {
+            COrvaneApp app(*qApp);
+            int code = -1;
+            QVERIFY(!app.InitInstance({QStringLiteral("orvane"), QStringLiteral("/Unregserver")}, code));
+            QCOMPARE(code, 0);
+        }
+        SetLanguage(kLcidEnglish);
+    }
+
     // ---- files -----------------------------------------------------------
 
     void saveAsThenSave()
