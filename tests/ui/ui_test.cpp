@@ -392,6 +392,41 @@ private slots:
         QVERIFY(Find<QLineEdit>(1020)->isEnabled());
     }
 
+    void driverMessagesEndTheRun()
+    {
+        // 1 kHz: ten samples of 100 µs per repeat; three repeats end at once.
+        Type(Find<QLineEdit>(1003), QStringLiteral("1000"));
+        Settings().repeat_times = 3;
+        QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(child_->Doc().running, 0, 10000);  // 0x1022 from the board's thread
+        QCOMPARE(frame_->StatusText(), QStringLiteral("Stopped"));
+        QCOMPARE(Find<SetColorButton>(1025)->face_colour, 0xF0F0F0u);
+        QVERIFY(frame_->Action(cmd::kStart)->isEnabled());
+    }
+
+    void automationRequestsGoThroughThePanel()
+    {
+        COrvaneDoc& doc = child_->Doc();
+        doc.automation_open = 1;
+        doc.request_code = 3;
+        doc.UpdateAllViews();
+        QCOMPARE(doc.running, 1);
+        doc.request_code = 4;
+        doc.UpdateAllViews();
+        QCOMPARE(doc.running, 0);
+
+        // A device that is not installed: 20000, and the set-up stays.
+        doc.request_code = 9;
+        doc.pending_device_name = "NOSUCH";
+        const std::string before = doc.settings.devname_name;
+        doc.UpdateAllViews();
+        QCOMPARE(doc.request_result, 20000);
+        QCOMPARE(doc.settings.devname_name, before);
+        doc.request_code = 0;
+        doc.automation_open = 0;
+        QVERIFY(boxes_.empty());
+    }
+
     void frequencyWhileRunning()
     {
         auto* f = Find<QLineEdit>(1003);
