@@ -30,9 +30,12 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
+} // namespace
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile()
+{
+    Discard();
+}
 
 bool AtomicFile::Open(const std::string& path)
 {
@@ -59,7 +62,8 @@ bool AtomicFile::Open(const std::string& path)
             std::free(real);
         }
     }
-    const std::string stem = FolderOf(target_) + "/." + NameOf(target_) + ".tmp" + std::to_string(::getpid()) + "-";
+    const std::string stem =
+        FolderOf(target_) + "/." + NameOf(target_) + ".tmp" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = stem + std::to_string(g_temp_counter++);
         fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -137,4 +141,4 @@ void AtomicFile::Discard()
     direct_ = false;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -9,9 +9,9 @@
 namespace orvane {
 
 class AtomicFile {
-public:
+  public:
     AtomicFile() = default;
-    ~AtomicFile();  // discards an uncommitted temporary file
+    ~AtomicFile(); // discards an uncommitted temporary file
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
@@ -28,7 +28,7 @@ public:
     // Drops the new content; the target stays as it was.
     void Discard();
 
-private:
+  private:
     bool Flush();
 
     std::string target_;
@@ -39,4 +39,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace orvane
+} // namespace orvane

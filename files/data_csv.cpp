@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kDataCsvIdentification = "Generator Waveform";
 constexpr std::string_view kLoggerIdentification = "KORVEL DATA LOGGER";
 constexpr size_t kChunk = size_t{1} << 16;
-constexpr size_t kMaxValueChars = 48;  // "%.3f" of the largest float and its comma
+constexpr size_t kMaxValueChars = 48; // "%.3f" of the largest float and its comma
 
 void AppendInt(std::string& out, int64_t v)
 {
@@ -72,7 +72,37 @@ int WriteCsv(const std::string& path, const Data& s, const GData& output, int on
     return file.Commit() ? result::kOk : result::kFilePath;
 }
 
-float ParseFloat(const Line& row, int field) { return static_cast<float>(ParseDouble(FieldOr(row, field))); }
+// The value of a field. The first field of a line that does not start with a
+// comma begins the line, and no number runs on past a comma: the line itself
+// can be parsed.
+double FieldValue(const Line& row, int field)
+{
+    if (field == 0 && !row.text.empty() && row.text[0] != ',')
+        return ParseDouble(row.text);
+    return ParseDouble(FieldOr(row, field));
+}
+
+float ParseFloat(const Line& row, int field)
+{
+    return static_cast<float>(FieldValue(row, field));
+}
+
+// Hands rows `first` .. n - 1 to `store`; answers n, or the row count
+// reached when the file ends first.
+template <class Store> int ReadColumn(LineReader& in, int n, int first, Store&& store)
+{
+    constexpr size_t kBatch = 256;
+    Line rows[kBatch];
+    int i = first;
+    while (i < n) {
+        const size_t got = in.NextLines(rows, std::min(kBatch, static_cast<size_t>(n - i)));
+        if (got == 0)
+            return i;
+        for (size_t k = 0; k < got; ++k)
+            store(rows[k], i++);
+    }
+    return n;
+}
 
 // The data CSV branch, after line 1.
 bool ReadDataCsv(LineReader& in, int column, float* work, int& count)
@@ -90,21 +120,14 @@ bool ReadDataCsv(LineReader& in, int column, float* work, int& count)
     // trailing comma of every written row leaves the line end as that field.
     const int chosen = column >= 0 && column < INT_MAX && HasField(row, column + 1) ? column : 0;
     work[0] = ParseFloat(row, chosen);
-    for (int i = 1; i < n; ++i) {
-        if (!in.Next(row)) {
-            n = i;
-            break;
-        }
-        work[i] = ParseFloat(row, chosen);
-    }
-    count = n;
+    count = ReadColumn(in, n, 1, [&](const Line& r, int i) { work[i] = ParseFloat(r, chosen); });
     return true;
 }
 
 // Each point takes the sample at or before its proportional position.
 void Resample(const float* values, int count, PeriodTable& table)
 {
-    const int held = std::max(count, 1);  // value 0 is always read
+    const int held = std::max(count, 1); // value 0 is always read
     const float step = static_cast<float>(count) / static_cast<float>(kTableLength);
     for (int k = 0; k < kTableLength; ++k) {
         const int index = static_cast<int>(static_cast<float>(k) * step);
@@ -119,7 +142,7 @@ struct CloseOnExit {
     ~CloseOnExit() { reader.Close(); }
 };
 
-}  // namespace
+} // namespace
 
 void WriteCsvHeader(std::string& out, const Data& s, float wave_count)
 {
@@ -156,7 +179,8 @@ bool ReadLoggerCsv(LineReader& in, int column, float* work, int& count)
     const int channels = ParseInt(FieldOr(head, 1));
     const int bits = ParseInt(FieldOr(head, 3));
     int n = ParseInt(FieldOr(head, 11));
-    if (channels < 1 || channels > kLoggerMaxChannels || (bits != 12 && bits != 16) || n > kImportSamples || n < 0)
+    if (channels < 1 || channels > kLoggerMaxChannels || (bits != 12 && bits != 16) || n > kImportSamples ||
+        n < 0)
         return false;
     in.NextOrEmpty();
     int16_t upper[kLoggerMaxChannels];
@@ -177,18 +201,11 @@ bool ReadLoggerCsv(LineReader& in, int column, float* work, int& count)
     const double scale = bits == 16 ? 65536.0 : 4096.0;
     const float base = static_cast<float>(lower[chosen]);
     auto convert = [&](const Line& r) {
-        const double raw = ParseDouble(FieldOr(r, chosen));
+        const double raw = FieldValue(r, chosen);
         return static_cast<float>(raw * span / scale) + base;
     };
     work[0] = convert(row);
-    for (int i = 1; i < n; ++i) {
-        if (!in.Next(row)) {
-            n = i;
-            break;
-        }
-        work[i] = convert(row);
-    }
-    count = n;
+    count = ReadColumn(in, n, 1, [&](const Line& r, int i) { work[i] = convert(r); });
     return true;
 }
 
@@ -274,4 +291,4 @@ std::string ResolveDataPath(const std::string& settings_path, const std::string&
     return ::stat(beside.c_str(), &st) == 0 ? beside : data_path;
 }
 
-}  // namespace orvane
+} // namespace orvane

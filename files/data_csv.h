@@ -10,7 +10,7 @@
 namespace orvane {
 
 inline constexpr int kCsvVersion = 144;
-inline constexpr int kImportSamples = kBufferSamples;  // samples one import can hold
+inline constexpr int kImportSamples = kBufferSamples; // samples one import can hold
 inline constexpr int kLoggerMaxChannels = 256;
 
 // Appends lines 1 to 4 of the data CSV to `out`.
@@ -50,4 +50,4 @@ bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& 
 // working folder).
 std::string ResolveDataPath(const std::string& settings_path, const std::string& data_path);
 
-}  // namespace orvane
+} // namespace orvane

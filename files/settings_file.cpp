@@ -14,12 +14,12 @@ namespace {
 
 constexpr std::string_view kIdentification = "Generator Waveform";
 constexpr std::string_view kVersion100 = "Ver:1.00";
-constexpr int kBaseLines = 19;     // identification to data_num
-constexpr int kChannelLines = 16;  // the longest section, with data_filepath
+constexpr int kBaseLines = 19;    // identification to data_num
+constexpr int kChannelLines = 16; // the longest section, with data_filepath
 constexpr int kMaxLines = kBaseLines + kMaxChannels * kChannelLines;
 
 class Writer {
-public:
+  public:
     void Line(std::string_view text)
     {
         out_.append(text);
@@ -39,7 +39,7 @@ public:
     void Text(std::string_view key, std::string_view text) { Value(key, text.substr(0, text.find('\0'))); }
     const std::string& str() const { return out_; }
 
-private:
+  private:
     void Value(std::string_view key, std::string_view value)
     {
         out_.append(key);
@@ -52,7 +52,7 @@ private:
 // The lines of a file, taken one after another; lines past the end of the
 // file read as empty.
 class Lines {
-public:
+  public:
     struct Stored {
         std::string text;
         bool ended;
@@ -65,21 +65,39 @@ public:
         const Stored& s = lines_[next_++];
         return Line{s.text, s.ended};
     }
-    Line At(size_t index) const { return index < lines_.size() ? Line{lines_[index].text, lines_[index].ended} : Line{}; }
+    Line At(size_t index) const
+    {
+        return index < lines_.size() ? Line{lines_[index].text, lines_[index].ended} : Line{};
+    }
     void Skip() { ++next_; }
     void SeekTo(size_t index) { next_ = index; }
 
-private:
+  private:
     std::vector<Stored> lines_;
     size_t next_ = 0;
 };
 
-std::string_view Value(const Line& line) { return FieldOr(line, 1); }
-int32_t IntValue(const Line& line) { return ParseInt(Value(line)); }
-int16_t ShortValue(const Line& line) { return static_cast<int16_t>(IntValue(line)); }
-float FloatValue(const Line& line) { return static_cast<float>(ParseDouble(Value(line))); }
+std::string_view Value(const Line& line)
+{
+    return FieldOr(line, 1);
+}
+int32_t IntValue(const Line& line)
+{
+    return ParseInt(Value(line));
+}
+int16_t ShortValue(const Line& line)
+{
+    return static_cast<int16_t>(IntValue(line));
+}
+float FloatValue(const Line& line)
+{
+    return static_cast<float>(ParseDouble(Value(line)));
+}
 // Texts hold no line end; the field never does.
-std::string TextValue(const Line& line) { return std::string(Value(line)); }
+std::string TextValue(const Line& line)
+{
+    return std::string(Value(line));
+}
 
 bool IsVersion100(const Line& line)
 {
@@ -89,7 +107,7 @@ bool IsVersion100(const Line& line)
 
 void ReadChannel(Lines& in, ChannelSetting& c, bool version100)
 {
-    in.Skip();  // section head, never checked
+    in.Skip(); // section head, never checked
     c.channel = ShortValue(in.Take());
     c.range = static_cast<int16_t>(TruncToInt32(ParseDouble(Value(in.Take()))));
     c.waveform = ShortValue(in.Take());
@@ -114,7 +132,7 @@ void ReadChannel(Lines& in, ChannelSetting& c, bool version100)
         c.offset = c.amplitude;
 }
 
-}  // namespace
+} // namespace
 
 int WriteSettingsFile(const std::string& path, const Data& s, int16_t mode)
 {
@@ -202,7 +220,7 @@ int ReadSettingsFile(const std::string& path, Data& s, int16_t& mode)
     const Line version_line = in.Take();
     const int32_t version = IntValue(version_line);
     const bool version100 = IsVersion100(version_line);
-    in.Skip();  // [Base]
+    in.Skip(); // [Base]
     mode = ShortValue(in.Take());
     s.devname = TextValue(in.Take());
     s.devname_name = TextValue(in.Take());
@@ -234,4 +252,4 @@ int ReadSettingsFile(const std::string& path, Data& s, int16_t& mode)
     return result::kOk;
 }
 
-}  // namespace orvane
+} // namespace orvane

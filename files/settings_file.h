@@ -24,4 +24,4 @@ int WriteSettingsFile(const std::string& path, const Data& settings, int16_t mod
 // nor `mode` is touched. Values are not range-checked otherwise.
 int ReadSettingsFile(const std::string& path, Data& settings, int16_t& mode);
 
-}  // namespace orvane
+} // namespace orvane

@@ -13,13 +13,23 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvane {
 namespace {
 
 constexpr size_t kReadBuffer = size_t{1} << 16;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 locale_t CLocale()
 {
@@ -41,11 +51,14 @@ double ParseDoubleSlow(const char* begin, const char* end)
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-}  // namespace
+} // namespace
 
 LineReader::LineReader() : buffer_(new char[kReadBuffer]) {}
 
-LineReader::~LineReader() { Close(); }
+LineReader::~LineReader()
+{
+    Close();
+}
 
 bool LineReader::Open(const std::string& path)
 {
@@ -60,6 +73,7 @@ bool LineReader::Open(const std::string& path)
     }
     fd_ = fd;
     eof_ = false;
+    has_nul_ = false;
     begin_ = end_ = 0;
     return true;
 }
@@ -78,6 +92,9 @@ bool LineReader::Fill()
     for (;;) {
         const ssize_t n = ::read(fd_, buffer_.get() + end_, kReadBuffer - end_);
         if (n > 0) {
+            // Text files rarely hold a NUL; only then is each line searched for one.
+            if (!has_nul_ && std::memchr(buffer_.get() + end_, '\0', static_cast<size_t>(n)))
+                has_nul_ = true;
             end_ += static_cast<size_t>(n);
             return true;
         }
@@ -94,7 +111,7 @@ Line LineReader::Finish(const char* begin, size_t size, bool ended)
     if (ended && size > 0 && begin[size - 1] == '\r')
         --size;
     // The readers see C strings: a NUL ends the line's text, line end included.
-    if (const void* nul = std::memchr(begin, '\0', size)) {
+    if (const void* nul = has_nul_ ? std::memchr(begin, '\0', size) : nullptr) {
         size = static_cast<size_t>(static_cast<const char*>(nul) - begin);
         ended = false;
     }
@@ -146,6 +163,60 @@ bool LineReader::Next(Line& line)
         scanned = end_;
         Fill();
     }
+}
+
+namespace {
+// Finish for a line that ended and holds no NUL, written in place.
+inline void WholeLine(Line& line, const char* begin, size_t size)
+{
+    if (size > 0 && begin[size - 1] == '\r')
+        --size;
+    line.text = std::string_view(begin, std::min(size, Line::kMaxLineChars));
+    line.ended = true;
+}
+} // namespace
+
+size_t LineReader::NextLines(Line* out, size_t max)
+{
+    if (fd_ < 0 || max == 0)
+        return 0;
+    // The lines already whole in the buffer, found 16 bytes at a time. A
+    // refill would move the buffer under the views, so it waits for the next
+    // call.
+    const char* const base = buffer_.get();
+    size_t got = 0;
+    size_t at = begin_;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; at + 16 <= end_ && got < max; at += 16) {
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at)), newline)));
+        while (mask != 0) {
+            const size_t nl = at + static_cast<size_t>(std::countr_zero(mask));
+            if (has_nul_)
+                out[got++] = Finish(base + begin_, nl - begin_, true);
+            else
+                WholeLine(out[got++], base + begin_, nl - begin_);
+            begin_ = nl + 1;
+            mask &= mask - 1;
+            if (got == max)
+                return got;
+        }
+    }
+#endif
+    for (; at < end_ && got < max; ++at) {
+        if (base[at] == '\n') {
+            if (has_nul_)
+                out[got++] = Finish(base + begin_, at - begin_, true);
+            else
+                WholeLine(out[got++], base + begin_, at - begin_);
+            begin_ = at + 1;
+        }
+    }
+    if (got > 0)
+        return got;
+    // No whole line left: one line the general way (refill, long line, end).
+    return Next(out[0]) ? 1 : 0;
 }
 
 Line LineReader::NextOrEmpty()
@@ -210,36 +281,30 @@ double ParseDouble(std::string_view text)
         ++p;
     }
     // Clinger's fast path: a mantissa below 2^53 over an exact power of ten is
-    // one correctly rounded division, the same double strtod gives.
+    // one correctly rounded division, the same double strtod gives. Up to 19
+    // digits cannot overflow the mantissa; anything longer takes the slow path.
     uint64_t mantissa = 0;
-    int significant = 0;
-    int decimals = 0;
-    bool digits = false;
-    bool point = false;
-    for (; p < e; ++p) {
-        if (IsDigit(*p)) {
-            digits = true;
-            if (mantissa != 0 || *p != '0') {
-                if (++significant > 19)
-                    return ParseDoubleSlow(start, e);
-            }
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-            if (point)
-                ++decimals;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    const char* const whole = p;
+    while (p < e && IsDigit(*p))
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    size_t digits = static_cast<size_t>(p - whole);
+    size_t decimals = 0;
+    if (p < e && *p == '.') {
+        const char* const fraction = ++p;
+        while (p < e && IsDigit(*p))
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        decimals = static_cast<size_t>(p - fraction);
+        digits += decimals;
     }
     if (p < e) {
         const char c = *p;
-        if (c == 'e' || c == 'E' || c == 'x' || c == 'X' || (!digits && (c == 'i' || c == 'I' || c == 'n' || c == 'N')))
+        if (c == 'e' || c == 'E' || c == 'x' || c == 'X' ||
+            (!digits && (c == 'i' || c == 'I' || c == 'n' || c == 'N')))
             return ParseDoubleSlow(start, e);
     }
     if (!digits)
         return 0.0;
-    if (mantissa > (uint64_t{1} << 53) || decimals > 22)
+    if (digits > 19 || mantissa > (uint64_t{1} << 53) || decimals > 22)
         return ParseDoubleSlow(start, e);
     double v = static_cast<double>(mantissa);
     if (decimals)
@@ -275,7 +340,10 @@ int32_t TruncToInt32(double value)
     return static_cast<int32_t>(value);
 }
 
-char* FormatInt(char* out, int64_t value) { return std::to_chars(out, out + 24, value).ptr; }
+char* FormatInt(char* out, int64_t value)
+{
+    return std::to_chars(out, out + 24, value).ptr;
+}
 
 char* FormatFixed(char* out, double value, int decimals)
 {
@@ -288,7 +356,7 @@ char* FormatFloat3(char* out, float value)
     const int biased = static_cast<int>((bits >> 23) & 0xFF);
     const uint32_t fraction = bits & 0x7FFFFF;
     if (biased == 0xFF)
-        return FormatFixed(out, value, 3);  // inf, nan
+        return FormatFixed(out, value, 3); // inf, nan
     // value = m * 2^exponent exactly; m * 1000 fits in 34 bits.
     const uint64_t m = biased ? (fraction | 0x800000u) : fraction;
     const int exponent = biased ? biased - 150 : -149;
@@ -299,7 +367,7 @@ char* FormatFloat3(char* out, float value)
             return FormatFixed(out, value, 3);
         thousandths = scaled << exponent;
     } else if (-exponent >= 40) {
-        thousandths = 0;  // below 2^-6 thousandths: rounds to zero
+        thousandths = 0; // below 2^-6 thousandths: rounds to zero
     } else {
         // Round half to even, as printf does on the exact binary value.
         const int s = -exponent;
@@ -319,4 +387,4 @@ char* FormatFloat3(char* out, float value)
     return out + 4;
 }
 
-}  // namespace orvane
+} // namespace orvane

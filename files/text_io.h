@@ -25,7 +25,7 @@ struct Line {
 // Buffered reader of lines; CR LF and LF both end a line. Memory stays bounded
 // whatever the input.
 class LineReader {
-public:
+  public:
     LineReader();
     ~LineReader();
     LineReader(const LineReader&) = delete;
@@ -40,13 +40,18 @@ public:
     bool Next(Line& line);
     // Reads the next line; at the end of the file gives an empty line.
     Line NextOrEmpty();
+    // Up to `max` further lines, at least one unless the file has ended (0);
+    // the views stay valid until the next call. Lines as Next gives them, at
+    // a fraction of the cost per line when lines are short.
+    size_t NextLines(Line* out, size_t max);
 
-private:
+  private:
     bool Fill();
     Line Finish(const char* begin, size_t size, bool ended);
 
     int fd_ = -1;
     bool eof_ = false;
+    bool has_nul_ = false; // a NUL was read: lines must be cut at it
     std::unique_ptr<char[]> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
@@ -72,11 +77,11 @@ int32_t ParseInt(std::string_view text);
 int32_t TruncToInt32(double value);
 
 // Formatting. Each writes at most the stated bytes at `out` and answers the end.
-inline constexpr size_t kMaxFixedChars = 350;  // "%.6f" of the largest double
-char* FormatInt(char* out, int64_t value);                   // "%d"
-char* FormatFixed(char* out, double value, int decimals);    // "%.<decimals>f"
+inline constexpr size_t kMaxFixedChars = 350;             // "%.6f" of the largest double
+char* FormatInt(char* out, int64_t value);                // "%d"
+char* FormatFixed(char* out, double value, int decimals); // "%.<decimals>f"
 // "%.3f" of a float widened to double, byte for byte; the fast path of the
 // data CSV writer.
 char* FormatFloat3(char* out, float value);
 
-}  // namespace orvane
+} // namespace orvane

@@ -58,17 +58,56 @@ Data Sample()
     return s;
 }
 
-const std::vector<std::string> kSampleLines = {
-    "Generator Waveform", "Version,102", "[Base]", "mode,1", "devname,SIM-DA16", "devname_name,DAC000",
-    "channels,2", "frequency_type,0", "frequency,12.500000", "frequency_unit,1", "oscillation_type,1",
-    "oscillation_wave_num,3", "oscillation_stop_wave_num,4", "repeat_times,5", "clock_type,1",
-    "start_trigger,0", "stop_trigger,2", "flag_data_num,1", "data_num,400",
-    "[CH 0]", "channel,0", "range,50", "waveform,0", "amplitude_type,1", "amplitude,2.500000",
-    "amplitude_unit,0", "offset,-1.250000", "duty,50.000000", "phase,-90.000000", "freqrate,2", "sweep,1",
-    "sweep_time,3", "sweep_item1,1.000000", "sweep_item2,10.000000",
-    "[CH 1]", "channel,7", "range,50", "waveform,6", "amplitude_type,0", "amplitude,10.000000",
-    "amplitude_unit,0", "offset,0.000000", "duty,0.100000", "phase,0.000000", "freqrate,0", "sweep,0",
-    "sweep_time,1", "sweep_item1,1.000000", "sweep_item2,1.000000", "data_filepath,/data/wave.csv"};
+const std::vector<std::string> kSampleLines = {"Generator Waveform",
+                                               "Version,102",
+                                               "[Base]",
+                                               "mode,1",
+                                               "devname,SIM-DA16",
+                                               "devname_name,DAC000",
+                                               "channels,2",
+                                               "frequency_type,0",
+                                               "frequency,12.500000",
+                                               "frequency_unit,1",
+                                               "oscillation_type,1",
+                                               "oscillation_wave_num,3",
+                                               "oscillation_stop_wave_num,4",
+                                               "repeat_times,5",
+                                               "clock_type,1",
+                                               "start_trigger,0",
+                                               "stop_trigger,2",
+                                               "flag_data_num,1",
+                                               "data_num,400",
+                                               "[CH 0]",
+                                               "channel,0",
+                                               "range,50",
+                                               "waveform,0",
+                                               "amplitude_type,1",
+                                               "amplitude,2.500000",
+                                               "amplitude_unit,0",
+                                               "offset,-1.250000",
+                                               "duty,50.000000",
+                                               "phase,-90.000000",
+                                               "freqrate,2",
+                                               "sweep,1",
+                                               "sweep_time,3",
+                                               "sweep_item1,1.000000",
+                                               "sweep_item2,10.000000",
+                                               "[CH 1]",
+                                               "channel,7",
+                                               "range,50",
+                                               "waveform,6",
+                                               "amplitude_type,0",
+                                               "amplitude,10.000000",
+                                               "amplitude_unit,0",
+                                               "offset,0.000000",
+                                               "duty,0.100000",
+                                               "phase,0.000000",
+                                               "freqrate,0",
+                                               "sweep,0",
+                                               "sweep_time,1",
+                                               "sweep_item1,1.000000",
+                                               "sweep_item2,1.000000",
+                                               "data_filepath,/data/wave.csv"};
 
 void ExpectSameChannel(const ChannelSetting& a, const ChannelSetting& b)
 {
@@ -90,7 +129,7 @@ void ExpectSameChannel(const ChannelSetting& a, const ChannelSetting& b)
 }
 
 class SettingsFile : public ::testing::Test {
-protected:
+  protected:
     std::string Path(const char* name) const { return dir_.path() + "/" + name; }
     // Reads `content` into fresh defaults.
     int Read(const std::string& content, Data& s, int16_t& mode)
@@ -146,8 +185,9 @@ TEST_F(SettingsFile, LineThirteenFollowsTheBurstType)
         s.oscillation_stop_time = 1.5f;
         ASSERT_EQ(WriteSettingsFile(Path("b.ini"), s, 0), 0);
         const std::string bytes = ReadBytes(Path("b.ini"));
-        const std::string want = type == 1 ? "\r\noscillation_wave_num,2\r\noscillation_stop_wave_num,6\r\n"
-                                           : "\r\noscillation_wave_num,2\r\noscillation_stop_time,1.500000\r\n";
+        const std::string want = type == 1
+                                     ? "\r\noscillation_wave_num,2\r\noscillation_stop_wave_num,6\r\n"
+                                     : "\r\noscillation_wave_num,2\r\noscillation_stop_time,1.500000\r\n";
         EXPECT_NE(bytes.find(want), std::string::npos) << type;
         Data back;
         int16_t mode;
@@ -162,7 +202,7 @@ TEST_F(SettingsFile, ReadsByPositionNotByKey)
     std::vector<std::string> lines = kSampleLines;
     for (std::string& l : lines)
         if (l.find(',') != std::string::npos)
-            l = "x" + l.substr(l.find(','));  // every key misspelled
+            l = "x" + l.substr(l.find(',')); // every key misspelled
     Data s;
     int16_t mode;
     ASSERT_EQ(Read(Join(lines), s, mode), 0);
@@ -187,7 +227,7 @@ TEST_F(SettingsFile, OlderVersionsLackTheDataCountLines)
     int16_t mode;
     ASSERT_EQ(Read(Join(lines), s, mode), 0);
     EXPECT_EQ(s.flag_data_num, 0);
-    EXPECT_EQ(s.data_num, 1000);  // the caller's default
+    EXPECT_EQ(s.data_num, 1000); // the caller's default
     ExpectSameChannel(s.channel_list[0], Sample().channel_list[0]);
 }
 
@@ -196,10 +236,11 @@ TEST_F(SettingsFile, VersionOneMovesTheConstantLevelToTheOffset)
     const struct {
         const char* line2;
         bool moved;
-    } cases[] = {{"Ver:1.00", true}, {"Generator Ver:1.00", true}, {"Version,Ver:1.00", false}, {"Ver:1.01", false}};
+    } cases[] = {
+        {"Ver:1.00", true}, {"Generator Ver:1.00", true}, {"Version,Ver:1.00", false}, {"Ver:1.01", false}};
     std::vector<std::string> lines = kSampleLines;
     lines.erase(lines.begin() + 17, lines.begin() + 19);
-    lines[22 - 2] = "waveform,1";   // channel 0 constant
+    lines[22 - 2] = "waveform,1"; // channel 0 constant
     lines[24 - 2] = "amplitude,3.5";
     for (const auto& c : cases) {
         lines[1] = c.line2;
@@ -207,7 +248,7 @@ TEST_F(SettingsFile, VersionOneMovesTheConstantLevelToTheOffset)
         int16_t mode;
         ASSERT_EQ(Read(Join(lines), s, mode), 0);
         EXPECT_FLOAT_EQ(s.channel_list[0].offset, c.moved ? 3.5f : -1.25f) << c.line2;
-        EXPECT_FLOAT_EQ(s.channel_list[1].offset, 0.0f) << c.line2;  // not constant
+        EXPECT_FLOAT_EQ(s.channel_list[1].offset, 0.0f) << c.line2; // not constant
         EXPECT_EQ(s.flag_data_num, 0);
     }
 }
@@ -217,7 +258,7 @@ TEST_F(SettingsFile, ChannelCountResizesTheListAndBoundsTheSections)
     std::vector<std::string> three = kSampleLines;
     three[6] = "channels,3";
     for (int i = 0; i < 15; ++i)
-        three.push_back(kSampleLines[19 + i]);  // a third section like the first
+        three.push_back(kSampleLines[19 + i]); // a third section like the first
     int16_t mode;
     Data grown;
     ASSERT_EQ(Read(Join(three), grown, mode), 0);
@@ -235,8 +276,8 @@ TEST_F(SettingsFile, RefusesChannelCountsNoSetUpCanHold)
     const struct {
         const char* value;
         int result;
-    } cases[] = {{"0", 10003}, {"-1", 10003}, {"17", 10003}, {"", 10003}, {"40000", 10003},
-                 {"16", 0},    {"65537", 0}};  // stored at 16 bits: 65537 is 1
+    } cases[] = {{"0", 10003},     {"-1", 10003}, {"17", 10003}, {"", 10003},
+                 {"40000", 10003}, {"16", 0},     {"65537", 0}}; // stored at 16 bits: 65537 is 1
     for (const auto& c : cases) {
         std::vector<std::string> lines = kSampleLines;
         lines[6] = std::string("channels,") + c.value;
@@ -308,8 +349,8 @@ TEST_F(SettingsFile, ToleratesForeignAndTruncatedContent)
     // A data CSV passes the identification test and is read by position: its
     // third row gives the channel count.
     Data csv;
-    ASSERT_EQ(Read(Join({"Generator Waveform", "Version,Channels,Number", "144,3,3", "Data", "1.000,1.000,1.000,",
-                         "2.000,2.000,2.000,", "3.000,2.000,1.000,"}),
+    ASSERT_EQ(Read(Join({"Generator Waveform", "Version,Channels,Number", "144,3,3", "Data",
+                         "1.000,1.000,1.000,", "2.000,2.000,2.000,", "3.000,2.000,1.000,"}),
                    csv, mode),
               0);
     EXPECT_EQ(csv.channels, 2);
@@ -319,7 +360,7 @@ TEST_F(SettingsFile, LongLinesCountOnceAndPathsAreCut)
 {
     std::vector<std::string> lines = kSampleLines;
     lines[49] = "data_filepath,/" + std::string(700, 'p');
-    lines.push_back("[CH 2]");  // beyond the sections: ignored
+    lines.push_back("[CH 2]"); // beyond the sections: ignored
     Data s;
     int16_t mode;
     ASSERT_EQ(Read(Join(lines), s, mode), 0);
@@ -328,8 +369,8 @@ TEST_F(SettingsFile, LongLinesCountOnceAndPathsAreCut)
     Data d;
     ASSERT_EQ(Read(Join(lines), d, mode), 0);
     EXPECT_EQ(d.devname.size(), 510u - 8);
-    EXPECT_EQ(d.devname_name, "DAC000");  // the next line is still line 6
+    EXPECT_EQ(d.devname_name, "DAC000"); // the next line is still line 6
 }
 
-}  // namespace
-}  // namespace orvane
+} // namespace
+} // namespace orvane

@@ -32,10 +32,29 @@ std::string Fast3(float v)
 
 TEST(FormatFloat3, MatchesPrintfOnTiesAndSpecialValues)
 {
-    const float cases[] = {0.0f, -0.0f, 0.0625f, 0.1875f, -0.0625f, 0.0005f, 0.0015f, 1.0005f, -1e-4f,
-                           9.9995f, 10.0f, -10.0f, 0.3125f, 123456.789f, 1e-45f, 3.4028235e38f,
-                           -3.4028235e38f, 9.007199e15f, 1.8014399e16f, std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), std::nanf(""), -std::nanf("")};
+    const float cases[] = {0.0f,
+                           -0.0f,
+                           0.0625f,
+                           0.1875f,
+                           -0.0625f,
+                           0.0005f,
+                           0.0015f,
+                           1.0005f,
+                           -1e-4f,
+                           9.9995f,
+                           10.0f,
+                           -10.0f,
+                           0.3125f,
+                           123456.789f,
+                           1e-45f,
+                           3.4028235e38f,
+                           -3.4028235e38f,
+                           9.007199e15f,
+                           1.8014399e16f,
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::nanf(""),
+                           -std::nanf("")};
     for (float v : cases)
         EXPECT_EQ(Fast3(v), Printf3(v)) << v;
     // Every multiple of 1/4096 in [-40, 40] is exact, many of them ties.
@@ -61,11 +80,46 @@ TEST(FormatFloat3, MatchesPrintfOnRandomFloats)
 
 TEST(ParseDouble, MatchesStrtod)
 {
-    const char* cases[] = {"", "abc", "-", "+", ".", "-.", "1", "-1", "+2.5", "  \t-3.25x", "0.000", "-0.0",
-                           "1.5,2", "12.", ".5", "1e3", "1E-3", "1e", "1e+", "0x10", "0x1.8p1", "0x", "inf",
-                           "-Infinity", "nan", "1e400", "-1e400", "1e-400", "4.9e-324", "123456789012345678901234",
-                           "0.1234567890123456789", "9007199254740993", "00000000000000000000001.5",
-                           "1.00000000000000000000000000001", "3.4028235e38", "\n", "\r5", "1.2.3", "--1", "+-1"};
+    const char* cases[] = {"",
+                           "abc",
+                           "-",
+                           "+",
+                           ".",
+                           "-.",
+                           "1",
+                           "-1",
+                           "+2.5",
+                           "  \t-3.25x",
+                           "0.000",
+                           "-0.0",
+                           "1.5,2",
+                           "12.",
+                           ".5",
+                           "1e3",
+                           "1E-3",
+                           "1e",
+                           "1e+",
+                           "0x10",
+                           "0x1.8p1",
+                           "0x",
+                           "inf",
+                           "-Infinity",
+                           "nan",
+                           "1e400",
+                           "-1e400",
+                           "1e-400",
+                           "4.9e-324",
+                           "123456789012345678901234",
+                           "0.1234567890123456789",
+                           "9007199254740993",
+                           "00000000000000000000001.5",
+                           "1.00000000000000000000000000001",
+                           "3.4028235e38",
+                           "\n",
+                           "\r5",
+                           "1.2.3",
+                           "--1",
+                           "+-1"};
     for (const char* c : cases) {
         const double want = std::strtod(c, nullptr);
         const double got = ParseDouble(c);
@@ -99,9 +153,17 @@ TEST(ParseInt, BehavesLikeAtoiAndSaturates)
     const struct {
         const char* text;
         int32_t want;
-    } cases[] = {{"", 0},       {"x", 0},    {"12", 12},     {"  -7", -7},  {"+3z", 3},
-                 {"4.9", 4},    {"\t\n8", 8}, {"- 1", 0},     {"2147483647", INT32_MAX},
-                 {"2147483648", INT32_MAX}, {"-99999999999999999999", INT32_MIN}};
+    } cases[] = {{"", 0},
+                 {"x", 0},
+                 {"12", 12},
+                 {"  -7", -7},
+                 {"+3z", 3},
+                 {"4.9", 4},
+                 {"\t\n8", 8},
+                 {"- 1", 0},
+                 {"2147483647", INT32_MAX},
+                 {"2147483648", INT32_MAX},
+                 {"-99999999999999999999", INT32_MIN}};
     for (const auto& c : cases)
         EXPECT_EQ(ParseInt(c.text), c.want) << c.text;
     EXPECT_EQ(TruncToInt32(-2.9), -2);
@@ -119,11 +181,11 @@ TEST(Fields, CountRunsBetweenCommasAndTheLineEnd)
         const char* field;
     } cases[] = {
         {"key,value", true, 1, true, "value"},
-        {"key,,value", true, 1, true, "value"},  // consecutive commas are one separator
-        {",value", true, 0, true, "value"},      // so is a leading one
+        {"key,,value", true, 1, true, "value"}, // consecutive commas are one separator
+        {",value", true, 0, true, "value"},     // so is a leading one
         {",value", true, 1, false, ""},
-        {"key,", true, 1, true, ""},             // the line end after a trailing comma
-        {"key,", false, 1, false, ""},           // ... but only when there is one
+        {"key,", true, 1, true, ""},   // the line end after a trailing comma
+        {"key,", false, 1, false, ""}, // ... but only when there is one
         {"1.0,2.0,3.0,", true, 3, true, ""},
         {"1.0,2.0,3.0,", true, 4, false, ""},
         {"1.0,2.0,3.0", true, 3, false, ""},
@@ -187,6 +249,34 @@ TEST(LineReader, KeepsLinesWholeAcrossItsBuffer)
         ASSERT_EQ(lines[static_cast<size_t>(i)].first, std::to_string(i));
 }
 
+// The batch reader gives the very lines Next gives, whatever the batch size.
+TEST(LineReader, BatchesGiveTheSameLines)
+{
+    TempDir dir;
+    using namespace std::string_literals;
+    std::string content;
+    for (int i = 0; i < 30000; ++i)
+        content += std::to_string(i) + (i % 7 == 0 ? ",\r\n" : i % 5 == 0 ? "\n" : ",x\r\n");
+    content += std::string(70000, 'L') + "\r\n\r\nshort\n"s + "nul\0cut\r\n"s + "tail";
+    for (const std::string& c : {content, content.substr(0, 100000) + "\n", "no line end"s, ""s}) {
+        const std::string path = dir.path() + "/batch.txt";
+        std::ofstream(path, std::ios::binary) << c;
+        const auto want = ReadAll(path);
+        for (size_t batch : {1u, 3u, 256u}) {
+            LineReader r;
+            ASSERT_TRUE(r.Open(path));
+            std::vector<Line> lines(batch);
+            std::vector<std::pair<std::string, bool>> got;
+            while (const size_t n = r.NextLines(lines.data(), batch)) {
+                ASSERT_LE(n, batch);
+                for (size_t k = 0; k < n; ++k)
+                    got.emplace_back(std::string(lines[k].text), lines[k].ended);
+            }
+            ASSERT_EQ(got, want) << batch << " of " << c.size();
+        }
+    }
+}
+
 TEST(LineReader, RefusesMissingFilesAndFolders)
 {
     TempDir dir;
@@ -195,5 +285,5 @@ TEST(LineReader, RefusesMissingFilesAndFolders)
     EXPECT_FALSE(r.Open(dir.path() + "/missing"));
 }
 
-}  // namespace
-}  // namespace orvane
+} // namespace
+} // namespace orvane

@@ -1,0 +1,102 @@
+// The data CSV paths: writing the all-channels file of a full 262144-sample
+// buffer (16 channels of 16384 frames) and importing a 262144-row data CSV.
+// bench/yardstick_csv.py times numpy.savetxt / numpy.loadtxt on the same data
+// and, given this program, sets both side by side.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "files/data_csv.h"
+#include "model/settings.h"
+
+namespace {
+
+using namespace orvane;
+
+constexpr int kChannels = 16;
+constexpr int kFrames = kBufferSamples / kChannels;
+
+// Files go to memory where possible: the figures are the formatting and
+// parsing, not the disk.
+std::string Folder()
+{
+    static const std::string folder = [] {
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                               ? "/dev/shm"
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "orvane-bench-csv.XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        std::atexit([] { std::filesystem::remove_all(Folder()); });
+        return pattern;
+    }();
+    return folder;
+}
+
+// Channel c of frame j: a sine of c + 1 periods over the buffer, 10 V peak,
+// as the yardstick computes it.
+void FullBuffer(Data& s, GData& g)
+{
+    s.channels = kChannels;
+    ResizeChannelList(s, kChannels);
+    s.data_num = kFrames;
+    g.wave_count = 1.0f;
+    for (int j = 0; j < kFrames; ++j)
+        for (int c = 0; c < kChannels; ++c)
+            g.samples[static_cast<size_t>(j * kChannels + c)] =
+                static_cast<float>(10.0 * std::sin(2.0 * M_PI * (c + 1) * j / kFrames));
+}
+
+void BM_WriteAllChannelsCsv(benchmark::State& state)
+{
+    auto s = std::make_unique<Data>();
+    auto g = std::make_unique<GData>();
+    FullBuffer(*s, *g);
+    const std::string path = Folder() + "/all.csv";
+    for (auto _ : state) {
+        if (WriteAllChannelsCsv(path, *s, *g) != 0)
+            state.SkipWithError("write failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kBufferSamples);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_WriteAllChannelsCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A one-column data CSV of 262144 rows, as the writer makes it.
+std::string ImportFile()
+{
+    auto s = std::make_unique<Data>();
+    auto g = std::make_unique<GData>();
+    s->data_num = kBufferSamples;
+    for (int i = 0; i < kBufferSamples; ++i)
+        g->samples[static_cast<size_t>(i)] =
+            static_cast<float>(10.0 * std::sin(2.0 * M_PI * 7.0 * i / kBufferSamples));
+    const std::string path = Folder() + "/import.csv";
+    if (WriteChannelCsv(path, *s, *g, 0) != 0)
+        std::abort();
+    return path;
+}
+
+void BM_ReadArbitraryData(benchmark::State& state)
+{
+    const std::string path = ImportFile();
+    auto table = std::make_unique<PeriodTable>();
+    for (auto _ : state) {
+        if (!ReadArbitraryData(path, *table, 0))
+            state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(table->data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBufferSamples);
+}
+BENCHMARK(BM_ReadArbitraryData)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
