@@ -301,11 +301,17 @@ bool BuildOutput(Data& s, GData& out)
         tables[c] = s.channel_list[c].table.data();
     }
     const int frame_pieces = threads > 1 ? std::min(threads * 2, std::max(frames / 512, 1)) : 1;
+    // The zero tail in pieces of 32768 samples, so that several cores write it.
+    const int64_t tail = kBufferSamples - block;
+    const int zero_pieces = threads > 1 ? static_cast<int>((tail + 32767) / 32768) : (tail > 0 ? 1 : 0);
     const float data_num = static_cast<float>(frames);
     float* samples = out.samples.data();
-    detail::ParallelFor(frame_pieces + 1, threads, [&](int piece) {
-        if (piece == frame_pieces) {
-            std::fill(samples + block, samples + kBufferSamples, 0.0f);
+    detail::ParallelFor(frame_pieces + zero_pieces, threads, [&](int piece) {
+        if (piece >= frame_pieces) {
+            const int64_t z = piece - frame_pieces;
+            const int64_t z0 = block + tail * z / zero_pieces;
+            const int64_t z1 = block + tail * (z + 1) / zero_pieces;
+            std::fill(samples + z0, samples + z1, 0.0f);
             return;
         }
         const int j0 = static_cast<int>(static_cast<int64_t>(frames) * piece / frame_pieces);

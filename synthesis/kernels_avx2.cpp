@@ -1,11 +1,12 @@
 // AVX2/FMA kernels of the period tables. Compiled with -mavx2 -mfma and only
 // called when the processor has both. Every step of a formula mirrors the
 // scalar code operation by operation (no fused multiply-add), so the shapes
-// come out bit for bit the same and the sine kinds differ from it only where
-// the double-precision sine differs in its last bits.
+// come out bit for bit the same. The sine kinds use a faster sine whose error
+// stays far below the single-precision step each entry is rounded to.
 #include <immintrin.h>
 #include <sleef.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "synthesis/table_plan.h"
@@ -14,9 +15,12 @@ namespace orvane::detail {
 namespace {
 
 // sin(x) for |x| below kSinFastLimit: x - k*pi in two parts (exact products
-// in the fused operations), then the odd series to x^19 on [-pi/2, pi/2],
-// whose cut-off is below 3e-16. Larger arguments (long chirps) go to SLEEF.
+// in the fused operations), then the odd series to x^15 on [-pi/2, pi/2].
+// Its cut-off, below 7e-12, stays far under the single-precision step that
+// every entry is rounded to. Larger arguments (long chirps) go to SLEEF.
 constexpr double kSinFastLimit = 1.0e9;
+// Arguments of every table below this bound take the loop without checks.
+constexpr double kShortArgument = 1.0e6;
 
 inline __m256d SinFast(__m256d x)
 {
@@ -25,9 +29,7 @@ inline __m256d SinFast(__m256d x)
     __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(3.141592653589793116), x);
     r = _mm256_fnmadd_pd(k, _mm256_set1_pd(1.2246467991473532072e-16), r);
     const __m256d z = _mm256_mul_pd(r, r);
-    __m256d p = _mm256_set1_pd(-1.0 / 121645100408832000.0); // -1/19!
-    p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(1.0 / 355687428096000.0));
-    p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(-1.0 / 1307674368000.0));
+    __m256d p = _mm256_set1_pd(-1.0 / 1307674368000.0); // -1/15!
     p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(1.0 / 6227020800.0));
     p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(-1.0 / 39916800.0));
     p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(1.0 / 362880.0));
@@ -40,16 +42,6 @@ inline __m256d SinFast(__m256d x)
     return _mm256_xor_pd(s, _mm256_castsi256_pd(odd));
 }
 
-inline __m256d Sin(__m256d x)
-{
-    const __m256d abs = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
-    // Also catches NaN, which the exact sine keeps.
-    const __m256d ok = _mm256_cmp_pd(abs, _mm256_set1_pd(kSinFastLimit), _CMP_LT_OQ);
-    if (_mm256_movemask_pd(ok) == 0xF)
-        return SinFast(x);
-    return Sleef_sind4_u10avx2(x);
-}
-
 // u = i / 100000 in single precision, for the 8 entries from i.
 inline __m256 UAt8(int i)
 {
@@ -57,68 +49,148 @@ inline __m256 UAt8(int i)
     return _mm256_div_ps(_mm256_cvtepi32_ps(idx), _mm256_set1_ps(100000.0f));
 }
 
-// The double-precision argument and factor of 4 entries, per kind.
-struct SineParts {
-    __m256d arg;
-    __m256d amp;
-    __m128 add; // added in single precision after rounding
+// sin and cos of 2pi u for every entry, so that the plain sine is
+// sin(2pi u) cos(phase) + cos(2pi u) sin(phase): two products per entry, and
+// at phase 0 exactly the sine of the formula's argument.
+struct UnitCircle {
+    double sin[kEntries];
+    double cos[kEntries];
 };
 
-template <TableKind K> inline SineParts Parts(const TablePlan& p, __m256d u)
+const UnitCircle& GetUnitCircle()
 {
-    const __m256d phase = _mm256_set1_pd(p.phase_rad);
-    SineParts r;
-    if constexpr (K == TableKind::kSine) {
-        r.arg = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kTwoPi), u), phase);
-        r.amp = _mm256_set1_pd(static_cast<double>(p.a));
-        r.add = _mm_set1_ps(p.o);
-    } else if constexpr (K == TableKind::kFreqSweep) {
-        const __m256d t = _mm256_div_pd(u, _mm256_set1_pd(p.h));
-        const double k = (p.e - p.s) * p.h * 0.5;
-        const __m256d inner = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(p.s), t),
-                                            _mm256_mul_pd(_mm256_set1_pd(k), _mm256_mul_pd(t, t)));
-        r.arg = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kTwoPi), inner), phase);
-        r.amp = _mm256_set1_pd(static_cast<double>(p.a));
-        r.add = _mm_set1_ps(p.o);
+    static const UnitCircle* circle = [] {
+        auto* c = new UnitCircle;
+        for (int i = 0; i < kEntries; ++i) {
+            const double x = kTwoPi * static_cast<double>(static_cast<float>(i) / 100000.0f);
+            c->sin[i] = std::sin(x);
+            c->cos[i] = std::cos(x);
+        }
+        return c;
+    }();
+    return *circle;
+}
+
+// The constants of a sine kind, worked out once per range.
+struct SineConstants {
+    __m256d two_pi, phase, amp, s, span, k, h, inv_h, scale, cos_phase, sin_phase;
+    __m128 o;
+    explicit SineConstants(const TablePlan& p)
+    {
+        two_pi = _mm256_set1_pd(kTwoPi);
+        phase = _mm256_set1_pd(p.phase_rad);
+        amp = _mm256_set1_pd(static_cast<double>(p.a));
+        s = _mm256_set1_pd(p.s);
+        span = _mm256_set1_pd(p.e - p.s);
+        k = _mm256_set1_pd((p.e - p.s) * p.h * 0.5);
+        h = _mm256_set1_pd(p.h);
+        inv_h = _mm256_set1_pd(1.0 / p.h);
+        scale =
+            _mm256_set1_pd(p.kind == TableKind::kAmpSweep ? kTwoPi * p.sweep_time : 2.0 * p.sweep_time * kPi);
+        cos_phase = _mm256_set1_pd(std::cos(p.phase_rad));
+        sin_phase = _mm256_set1_pd(std::sin(p.phase_rad));
+        o = _mm_set1_ps(p.o);
+    }
+};
+
+// Largest |argument| of the sine over the table, to choose the loop that
+// needs no check for long arguments. NaN when it cannot be bounded.
+double ArgumentBound(const TablePlan& p)
+{
+    const double phase = std::fabs(p.phase_rad);
+    switch (p.kind) {
+    case TableKind::kFreqSweep: {
+        const double t = 1.0 / p.h; // time at the end of the table
+        return kTwoPi * (std::fabs(p.s) * t + std::fabs((p.e - p.s) * p.h * 0.5) * t * t) * 1.001 + phase;
+    }
+    case TableKind::kAmpSweep:
+        return std::fabs(kTwoPi * p.sweep_time) + phase;
+    case TableKind::kOffsetSweep:
+        return std::fabs(2.0 * p.sweep_time * kPi) + phase;
+    default:
+        return kTwoPi + phase;
+    }
+}
+
+// 4 entries of a sine kind from u (double), as the scalar formula.
+template <TableKind K, bool kChecked> inline __m128 Sine4(const SineConstants& c, __m256d u)
+{
+    __m256d arg;
+    __m256d amp = c.amp;
+    if constexpr (K == TableKind::kFreqSweep) {
+        // Below kShortArgument the product with 1/h moves the argument by
+        // less than 1e-9, far below what the rounded entry can show.
+        const __m256d t = kChecked ? _mm256_div_pd(u, c.h) : _mm256_mul_pd(u, c.inv_h);
+        const __m256d inner = _mm256_add_pd(_mm256_mul_pd(c.s, t), _mm256_mul_pd(c.k, _mm256_mul_pd(t, t)));
+        arg = _mm256_add_pd(_mm256_mul_pd(c.two_pi, inner), c.phase);
     } else if constexpr (K == TableKind::kAmpSweep) {
-        r.arg = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(kTwoPi * p.sweep_time), u), phase);
-        r.amp = _mm256_add_pd(_mm256_set1_pd(p.s), _mm256_mul_pd(_mm256_set1_pd(p.e - p.s), u));
-        r.add = _mm_set1_ps(p.o);
+        arg = _mm256_add_pd(_mm256_mul_pd(c.scale, u), c.phase);
+        amp = _mm256_add_pd(c.s, _mm256_mul_pd(c.span, u));
     } else {
-        r.arg = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(2.0 * p.sweep_time * kPi), u), phase);
-        r.amp = _mm256_set1_pd(static_cast<double>(p.a));
-        const __m256d level = _mm256_add_pd(_mm256_set1_pd(p.s), _mm256_mul_pd(_mm256_set1_pd(p.e - p.s), u));
-        r.add = _mm256_cvtpd_ps(level);
+        arg = _mm256_add_pd(_mm256_mul_pd(c.scale, u), c.phase);
     }
-    return r;
+    __m256d sine;
+    if constexpr (kChecked) {
+        // Also catches NaN, which the exact sine keeps.
+        const __m256d abs = _mm256_andnot_pd(_mm256_set1_pd(-0.0), arg);
+        const __m256d ok = _mm256_cmp_pd(abs, _mm256_set1_pd(kSinFastLimit), _CMP_LT_OQ);
+        sine = _mm256_movemask_pd(ok) == 0xF ? SinFast(arg) : Sleef_sind4_u10avx2(arg);
+    } else {
+        sine = SinFast(arg);
+    }
+    const __m128 v = _mm256_cvtpd_ps(_mm256_mul_pd(amp, sine));
+    if constexpr (K == TableKind::kOffsetSweep)
+        return _mm_add_ps(v, _mm256_cvtpd_ps(_mm256_add_pd(c.s, _mm256_mul_pd(c.span, u))));
+    return _mm_add_ps(v, c.o);
 }
 
-template <TableKind K> inline __m128 Sine4(const TablePlan& p, __m128 u)
+template <TableKind K, bool kChecked> void SineLoop(const SineConstants& c, float* t, int begin, int end)
 {
-    const SineParts parts = Parts<K>(p, _mm256_cvtps_pd(u));
-    const __m256d v = _mm256_mul_pd(parts.amp, Sin(parts.arg));
-    return _mm_add_ps(_mm256_cvtpd_ps(v), parts.add);
+    alignas(32) float tail[8];
+    for (int i = begin; i < end; i += 8) {
+        float* dst = end - i >= 8 ? t + i : tail;
+        const __m256 u = UAt8(i);
+        _mm_storeu_ps(dst, Sine4<K, kChecked>(c, _mm256_cvtps_pd(_mm256_castps256_ps128(u))));
+        _mm_storeu_ps(dst + 4, Sine4<K, kChecked>(c, _mm256_cvtps_pd(_mm256_extractf128_ps(u, 1))));
+        if (dst == tail) {
+            for (int l = 0; i + l < end; ++l)
+                t[i + l] = tail[l];
+        }
+    }
 }
 
-template <TableKind K> void SineRange(const TablePlan& plan, float* t, int begin, int end)
+void PlainSine(const SineConstants& c, float* t, int begin, int end)
 {
-    // A local copy: stores to the table cannot change it, so the constants
-    // stay in registers.
-    const TablePlan p = plan;
+    const UnitCircle& circle = GetUnitCircle();
     int i = begin;
-    for (; i + 8 <= end; i += 8) {
-        const __m256 u = UAt8(i);
-        _mm_storeu_ps(t + i, Sine4<K>(p, _mm256_castps256_ps128(u)));
-        _mm_storeu_ps(t + i + 4, Sine4<K>(p, _mm256_extractf128_ps(u, 1)));
+    for (; i + 4 <= end; i += 4) {
+        const __m256d s = _mm256_loadu_pd(circle.sin + i);
+        const __m256d co = _mm256_loadu_pd(circle.cos + i);
+        const __m256d sine = _mm256_add_pd(_mm256_mul_pd(s, c.cos_phase), _mm256_mul_pd(co, c.sin_phase));
+        _mm_storeu_ps(t + i, _mm_add_ps(_mm256_cvtpd_ps(_mm256_mul_pd(c.amp, sine)), c.o));
     }
-    if (i < end) {
-        alignas(32) float tail[8];
-        const __m256 u = UAt8(i);
-        _mm_store_ps(tail, Sine4<K>(p, _mm256_castps256_ps128(u)));
-        _mm_store_ps(tail + 4, Sine4<K>(p, _mm256_extractf128_ps(u, 1)));
-        for (int k = 0; i < end; ++i, ++k)
-            t[i] = tail[k];
+    const double cp = _mm256_cvtsd_f64(c.cos_phase);
+    const double sp = _mm256_cvtsd_f64(c.sin_phase);
+    const double a = _mm256_cvtsd_f64(c.amp);
+    const float o = _mm_cvtss_f32(c.o);
+    for (; i < end; ++i)
+        t[i] = static_cast<float>(a * (circle.sin[i] * cp + circle.cos[i] * sp)) + o;
+}
+
+template <TableKind K> void SineRange(const TablePlan& p, float* t, int begin, int end)
+{
+    const SineConstants c(p);
+    if constexpr (K == TableKind::kSine) {
+        // Phases far outside +-360 degrees (unchecked files) take the formula.
+        if (std::fabs(p.phase_rad) < 8.0) {
+            PlainSine(c, t, begin, end);
+            return;
+        }
     }
+    if (ArgumentBound(p) < kShortArgument)
+        SineLoop<K, false>(c, t, begin, end);
+    else
+        SineLoop<K, true>(c, t, begin, end);
 }
 
 // The affine step of the generator, composed `n` times.

@@ -1,16 +1,30 @@
-// Worker threads for the builds. They are started on first use and wait on a
-// condition variable in between, so a build pays a wake-up, not a thread start.
+// Worker threads for the builds. They are started on first use and wait in
+// between, so a build pays a wake-up, not a thread start. The caller works on
+// the pieces too and returns as soon as every piece is done: a helper that
+// wakes late finds nothing left and goes back to sleep.
 #include "synthesis/parallel.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORVANE_PAUSE() _mm_pause()
+#else
+#define ORVANE_PAUSE() std::this_thread::yield()
+#endif
+
 namespace orvane::detail {
 namespace {
+
+// Helpers spin this many rounds for the next job before they sleep: a build
+// hands out two jobs in a row (tables, then the buffer).
+constexpr int kSpinRounds = 2000;
 
 class Pool {
   public:
@@ -19,6 +33,7 @@ class Pool {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
+            published_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
         for (std::thread& t : workers_)
@@ -30,25 +45,25 @@ class Pool {
         // One build at a time; a second caller waits for the first.
         std::lock_guard<std::mutex> run_lock(run_mutex_);
         const int helpers = Grow(threads - 1);
-        if (helpers == 0) {
-            for (int i = 0; i < count; ++i)
-                task(i);
-            return;
-        }
+        uint32_t job;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            job = ++job_;
             task_ = &task;
             count_ = count;
-            next_.store(0, std::memory_order_relaxed);
             helpers_ = helpers;
-            busy_ = helpers;
-            ++generation_;
+            done_.store(0, std::memory_order_relaxed);
+            // Pieces are claimed from a counter tagged with the job, so a
+            // helper still holding an older job can never claim one of these.
+            next_.store(static_cast<uint64_t>(job) << 32, std::memory_order_relaxed);
+            published_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
-        Work(task, count);
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
-        task_ = nullptr;
+        Work(job, count, task);
+        if (done_.load(std::memory_order_acquire) != count) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            finished_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == count; });
+        }
     }
 
   private:
@@ -63,56 +78,67 @@ class Pool {
                 break; // fewer cores then; the result is the same
             }
         }
-        return wanted < static_cast<int>(workers_.size()) ? (wanted < 0 ? 0 : wanted)
-                                                          : static_cast<int>(workers_.size());
+        const int have = static_cast<int>(workers_.size());
+        return wanted < 0 ? 0 : (wanted < have ? wanted : have);
     }
 
-    void Work(const std::function<void(int)>& task, int count)
+    // Claims and runs pieces of job `job` until none is left.
+    void Work(uint32_t job, int count, const std::function<void(int)>& task)
     {
+        uint64_t v = next_.load(std::memory_order_relaxed);
         for (;;) {
-            const int i = next_.fetch_add(1, std::memory_order_relaxed);
-            if (i >= count)
+            if ((v >> 32) != job || static_cast<int>(v & 0xFFFFFFFFu) >= count)
                 return;
-            task(i);
+            if (!next_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+                continue;
+            task(static_cast<int>(v & 0xFFFFFFFFu));
+            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                finished_.notify_all();
+            }
+            v = next_.load(std::memory_order_relaxed);
         }
     }
 
     void Loop(int id)
     {
-        unsigned long seen = 0;
+        uint64_t seen = 0;
         for (;;) {
+            // Spin a little for the next job, then sleep.
+            for (int i = 0; i < kSpinRounds && published_.load(std::memory_order_acquire) == seen; ++i)
+                ORVANE_PAUSE();
             const std::function<void(int)>* task;
+            uint32_t job;
             int count;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && id < helpers_); });
+                wake_.wait(lock, [&] { return published_.load(std::memory_order_relaxed) != seen; });
+                seen = published_.load(std::memory_order_relaxed);
                 if (stopping_)
                     return;
-                seen = generation_;
+                if (id >= helpers_)
+                    continue;
                 task = task_;
+                job = job_;
                 count = count_;
             }
-            Work(*task, count);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (--busy_ == 0)
-                    done_.notify_one();
-            }
+            Work(job, count, *task);
         }
     }
 
     std::mutex run_mutex_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable done_;
+    std::condition_variable finished_;
     std::vector<std::thread> workers_;
     const std::function<void(int)>* task_ = nullptr;
+    uint32_t job_ = 0;
     int count_ = 0;
     int helpers_ = 0;
-    int busy_ = 0;
-    unsigned long generation_ = 0;
     bool stopping_ = false;
-    std::atomic<int> next_{0};
+    std::atomic<uint64_t> published_{0};
+    std::atomic<uint64_t> next_{0};
+    std::atomic<int> done_{0};
 };
 
 } // namespace
