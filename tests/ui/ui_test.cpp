@@ -60,23 +60,19 @@ void Choose(QComboBox* box, int index)
     emit box->activated(index);
 }
 
-}  // namespace
+} // namespace
 
 class UiTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<CMainFrame> frame_;
     CChildFrame* child_ = nullptr;
     QTemporaryDir dir_;
     std::vector<BoxRecord> boxes_;
-    std::optional<QString> next_file_;  // the file dialog's answer
+    std::optional<QString> next_file_; // the file dialog's answer
 
-    template <typename T>
-    T* Find(int id) const
-    {
-        return child_->findChild<T*>(QString::number(id));
-    }
+    template <typename T> T* Find(int id) const { return child_->findChild<T*>(QString::number(id)); }
     PanelBasic* Basic() const { return qobject_cast<PanelBasic*>(child_->Panel()); }
     Data& Settings() const { return child_->Doc().settings; }
     QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
@@ -85,7 +81,7 @@ private:
         std::ofstream(path.toStdString(), std::ios::binary) << text;
     }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
@@ -202,12 +198,12 @@ private slots:
     {
         auto* amp = Find<QLineEdit>(1020);
         Type(amp, QStringLiteral("5"));
-        Choose(Find<QComboBox>(1107), 1);  // Vp-p
+        Choose(Find<QComboBox>(1107), 1); // Vp-p
         QCOMPARE(amp->text().trimmed(), QStringLiteral("10.000"));
         Choose(Find<QComboBox>(1107), 0);
         QCOMPARE(amp->text().trimmed(), QStringLiteral("5.000"));
 
-        Choose(Find<QComboBox>(1066), 1);  // LSB at 16 bits on ±10 V
+        Choose(Find<QComboBox>(1066), 1); // LSB at 16 bits on ±10 V
         QCOMPARE(amp->text().trimmed(), QStringLiteral("16384"));
         QCOMPARE(Find<QLineEdit>(1021)->text().trimmed(), QStringLiteral("32768"));
         QCOMPARE(Find<QLabel>(1067)->text(), QStringLiteral("LSB"));
@@ -239,7 +235,7 @@ private slots:
     {
         auto* f = Find<QLineEdit>(1003);
         Type(f, QStringLiteral("1000"));
-        Choose(Find<QComboBox>(1029), 1);  // kHz
+        Choose(Find<QComboBox>(1029), 1); // kHz
         QCOMPARE(f->text().trimmed(), QStringLiteral("1.0000"));
         QCOMPARE(Settings().frequency_unit, int16_t(1));
         const float clock = Settings().sampling_clock;
@@ -248,7 +244,7 @@ private slots:
         QCOMPARE(Settings().frequency_hz, 1000.0f);
         QCOMPARE(Settings().sampling_clock, clock);
 
-        Choose(Find<QComboBox>(1108), 1);  // Period: the reciprocal
+        Choose(Find<QComboBox>(1108), 1); // Period: the reciprocal
         QCOMPARE(Find<QComboBox>(1029)->itemText(1), QStringLiteral("msec"));
         QCOMPARE(Settings().frequency_type, int16_t(1));
         QCOMPARE(Settings().frequency, 1.0f);
@@ -259,7 +255,7 @@ private slots:
         auto* amp = Find<QLineEdit>(1020);
         auto* up = Find<QPushButton>(1081);
         auto* more = Find<QPushButton>(1083);
-        QTest::mouseClick(up, Qt::LeftButton);  // no target yet: nothing
+        QTest::mouseClick(up, Qt::LeftButton); // no target yet: nothing
         QTest::mouseClick(more, Qt::LeftButton);
         QCOMPARE(Basic()->Cursor().arrow_target, int16_t(0));
 
@@ -285,8 +281,8 @@ private slots:
         auto* f = Find<QLineEdit>(1003);
         Type(f, QStringLiteral("1000"));
         QCOMPARE(Basic()->Cursor().arrow_target, int16_t(3));
-        QTest::mouseClick(Find<QPushButton>(1083), Qt::LeftButton);  // from tenths to units
-        QTest::mouseClick(Find<QPushButton>(1082), Qt::LeftButton);  // ↓ one unit
+        QTest::mouseClick(Find<QPushButton>(1083), Qt::LeftButton); // from tenths to units
+        QTest::mouseClick(Find<QPushButton>(1082), Qt::LeftButton); // ↓ one unit
         QCOMPARE(f->text().trimmed(), QStringLiteral("999.0"));
         QCOMPARE(Settings().frequency_hz, 999.0f);
         QCOMPARE(Settings().data_num, 10);
@@ -314,11 +310,11 @@ private slots:
         QCOMPARE(Settings().channel_list[0].waveform, int16_t(1));
         QCOMPARE(bar->SelectedWaveform(), 1);
         QCOMPARE(bar->Button(0)->IconName(), WaveformIconPath(0, false));
-        QVERIFY(!Find<QLineEdit>(1020)->isEnabled());  // constant: the offset sets the level
+        QVERIFY(!Find<QLineEdit>(1020)->isEnabled()); // constant: the offset sets the level
         QVERIFY(Find<QLineEdit>(1021)->isEnabled());
 
         // The waveform commands act as the buttons do.
-        QVERIFY(frame_->RunCommand(1061));  // square
+        QVERIFY(frame_->RunCommand(1061)); // square
         QCOMPARE(Settings().channel_list[0].waveform, int16_t(4));
         QVERIFY(Find<QLineEdit>(1020)->isEnabled());
     }
@@ -326,7 +322,7 @@ private slots:
     void arbitraryButton()
     {
         PanelBtn* bar = child_->ButtonBar();
-        next_file_.reset();  // cancelled
+        next_file_.reset(); // cancelled
         QTest::mouseClick(bar->Button(6), Qt::LeftButton);
         QCOMPARE(boxes_.size(), size_t(1));
         QCOMPARE(boxes_[0].text, QStringLiteral("Failed to load file"));
@@ -334,7 +330,7 @@ private slots:
         QCOMPARE(bar->SelectedWaveform(), 0);
         QCOMPARE(Settings().channel_list[0].waveform, int16_t(0));
 
-        next_file_ = QString();  // OK with no name
+        next_file_ = QString(); // OK with no name
         QTest::mouseClick(bar->Button(6), Qt::LeftButton);
         QCOMPARE(boxes_.back().text, QStringLiteral("Failed to open file"));
 
@@ -377,7 +373,7 @@ private slots:
         QVERIFY(Find<QLineEdit>(1003)->isEnabled());
         QVERIFY(!frame_->Action(cmd::kStart)->isEnabled());
         QVERIFY(frame_->Action(cmd::kStop)->isEnabled());
-        QVERIFY(!frame_->RunCommand(cmd::kStart));  // F5 while running: nothing
+        QVERIFY(!frame_->RunCommand(cmd::kStart)); // F5 while running: nothing
 
         // The square button is ignored while the board is busy.
         QTest::mouseClick(child_->ButtonBar()->Button(4), Qt::LeftButton);
@@ -398,7 +394,7 @@ private slots:
         Type(Find<QLineEdit>(1003), QStringLiteral("1000"));
         Settings().repeat_times = 3;
         QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(child_->Doc().running, 0, 10000);  // 0x1022 from the board's thread
+        QTRY_COMPARE_WITH_TIMEOUT(child_->Doc().running, 0, 10000); // 0x1022 from the board's thread
         QCOMPARE(frame_->StatusText(), QStringLiteral("Stopped"));
         QCOMPARE(Find<SetColorButton>(1025)->face_colour, 0xF0F0F0u);
         QVERIFY(frame_->Action(cmd::kStart)->isEnabled());
@@ -434,7 +430,7 @@ private slots:
         QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
         QCOMPARE(child_->Doc().running, 1);
 
-        Type(f, QStringLiteral("500"));  // would need 25 samples instead of 10
+        Type(f, QStringLiteral("500")); // would need 25 samples instead of 10
         QCOMPARE(f->text().trimmed(), QStringLiteral("1000.0"));
         QCOMPARE(Settings().frequency_hz, 1000.0f);
 
@@ -455,7 +451,7 @@ private slots:
         QVERIFY(frame_->RunCommand(cmd::kClose));
         QTRY_VERIFY(child.isNull());
         int32_t status = 0;
-        QVERIFY(DacGetAoStatus(id, &status) != 0);  // the handle is gone
+        QVERIFY(DacGetAoStatus(id, &status) != 0); // the handle is gone
         QVERIFY(!frame_->Action(cmd::kClose)->isEnabled() || frame_->ActiveChild() == nullptr);
     }
 
@@ -472,7 +468,8 @@ private slots:
         QVERIFY(frame_->RunCommand(cmd::kJapanese));
         QCOMPARE(Profile().value(QStringLiteral("Language/LCID")).toInt(), kLcidJapanese);
         QCOMPARE(boxes_.size(), size_t(1));
-        QCOMPARE(boxes_[0].text, QStringLiteral("The settings will be reflected after the application is restarted."));
+        QCOMPARE(boxes_[0].text,
+                 QStringLiteral("The settings will be reflected after the application is restarted."));
         QCOMPARE(boxes_[0].caption, QStringLiteral("Confirmation"));
         // Takes effect at the next start only.
         QVERIFY(frame_->Action(cmd::kEnglish)->isChecked());
@@ -536,10 +533,10 @@ private slots:
 
     void menusFollowTheDocument()
     {
-        QCOMPARE(frame_->menuBar()->actions().size(), 4);  // File, View, Device, Help
+        QCOMPARE(frame_->menuBar()->actions().size(), 4); // File, View, Device, Help
         QVERIFY(frame_->RunCommand(cmd::kClose));
         QTRY_VERIFY(frame_->MdiArea()->subWindowList().isEmpty());
-        QCOMPARE(frame_->menuBar()->actions().size(), 3);  // File, View, Help
+        QCOMPARE(frame_->menuBar()->actions().size(), 3); // File, View, Help
         QVERIFY(frame_->RunCommand(cmd::kNew));
         QCOMPARE(frame_->MdiArea()->subWindowList().size(), 1);
     }
@@ -584,7 +581,7 @@ private slots:
     {
         Type(Find<QLineEdit>(1003), QStringLiteral("250"));
         const QString path = Path("first.ini");
-        QVERIFY(frame_->RunCommand(cmd::kSave));  // no path yet: asks (cancelled here)
+        QVERIFY(frame_->RunCommand(cmd::kSave)); // no path yet: asks (cancelled here)
         QVERIFY(!QFile::exists(path));
         next_file_ = path;
         QVERIFY(frame_->RunCommand(cmd::kSaveAs));
@@ -626,7 +623,7 @@ private slots:
         QCOMPARE(Find<QLineEdit>(1020)->text().trimmed(), QStringLiteral("3.500"));
         QCOMPARE(Settings().channel_list[0].waveform, int16_t(kTriangle));
         QCOMPARE(child_->ButtonBar()->SelectedWaveform(), int(kTriangle));
-        QVERIFY(child_->Doc().PathName().isEmpty());  // Open does not give the document a path
+        QVERIFY(child_->Doc().PathName().isEmpty()); // Open does not give the document a path
     }
 
     void openFailures()

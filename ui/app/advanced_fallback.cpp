@@ -3,6 +3,9 @@
 namespace orvane {
 
 // Builds without the Advanced panel stay in Basic mode.
-SettingsPanel* CreateAdvancedPanel(CChildFrame&, QWidget*) { return nullptr; }
+SettingsPanel* CreateAdvancedPanel(CChildFrame&, QWidget*)
+{
+    return nullptr;
+}
 
-}  // namespace orvane
+} // namespace orvane

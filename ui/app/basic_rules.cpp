@@ -65,4 +65,4 @@ Clamped ConvertFrequencyType(float frequency, int new_type, int unit)
     return shown;
 }
 
-}  // namespace orvane
+} // namespace orvane

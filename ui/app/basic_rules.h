@@ -30,4 +30,4 @@ Clamped ConvertFrequencyUnit(float frequency, int frequency_type, int old_unit, 
 // `text` is what to show, `value` what to store (the reciprocal itself).
 Clamped ConvertFrequencyType(float frequency, int new_type, int unit);
 
-}  // namespace orvane
+} // namespace orvane

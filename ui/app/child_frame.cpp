@@ -24,13 +24,13 @@ constexpr int kBarWidth = 1;
 // A bar that takes no part in mouse handling, so the panes stay where the
 // layout rule puts them.
 class LockedHandle : public QSplitterHandle {
-public:
+  public:
     LockedHandle(Qt::Orientation o, QSplitter* parent) : QSplitterHandle(o, parent)
     {
         setCursor(Qt::ArrowCursor);
     }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override { e->ignore(); }
     void mouseMoveEvent(QMouseEvent* e) override { e->ignore(); }
     void mouseReleaseEvent(QMouseEvent* e) override { e->ignore(); }
@@ -38,7 +38,7 @@ protected:
 };
 
 class DriverEvent : public QEvent {
-public:
+  public:
     explicit DriverEvent(uint32_t message) : QEvent(static_cast<QEvent::Type>(message)) {}
 };
 
@@ -55,16 +55,20 @@ void Unconstrain(QWidget* w)
         w->setMinimumSize(1, 1);
 }
 
-}  // namespace
+} // namespace
 
-SetSplitterWndEx::SetSplitterWndEx(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent)
+SetSplitterWndEx::SetSplitterWndEx(Qt::Orientation orientation, QWidget* parent)
+    : QSplitter(orientation, parent)
 {
     setHandleWidth(kBarWidth);
     setChildrenCollapsible(true);
     setOpaqueResize(false);
 }
 
-QSplitterHandle* SetSplitterWndEx::createHandle() { return new LockedHandle(orientation(), this); }
+QSplitterHandle* SetSplitterWndEx::createHandle()
+{
+    return new LockedHandle(orientation(), this);
+}
 
 CChildFrame::CChildFrame(CMainFrame* main, QWidget* parent)
     : QWidget(parent), main_(main), doc_(new COrvaneDoc(this)), sink_(std::make_unique<EventSink>())
@@ -259,7 +263,10 @@ void CChildFrame::ToggleOutput()
         StartOutput(*this);
 }
 
-void CChildFrame::Stop() { StopOutput(*this); }
+void CChildFrame::Stop()
+{
+    StopOutput(*this);
+}
 
 void CChildFrame::Print(int command)
 {
@@ -299,7 +306,10 @@ void CChildFrame::PostFromDriver(void* context, uint32_t message)
         QCoreApplication::postEvent(sink->receiver, new DriverEvent(message));
 }
 
-DacEventWindow CChildFrame::EventWindow() { return DacEventWindow{&CChildFrame::PostFromDriver, sink_.get()}; }
+DacEventWindow CChildFrame::EventWindow()
+{
+    return DacEventWindow{&CChildFrame::PostFromDriver, sink_.get()};
+}
 
 bool CChildFrame::event(QEvent* e)
 {
@@ -335,4 +345,4 @@ void CChildFrame::ApplyLayout()
     update();
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -25,18 +25,18 @@ class SettingsPanel;
 // A splitter whose bars cannot be dragged: 1-pixel bars.
 class SetSplitterWndEx : public QSplitter {
     Q_OBJECT
-public:
+  public:
     explicit SetSplitterWndEx(Qt::Orientation orientation, QWidget* parent = nullptr);
 
-protected:
+  protected:
     QSplitterHandle* createHandle() override;
 };
 
 // The graph side of a document window, made by the view library when it is
 // built (graph_panes.cpp) and by placeholders otherwise.
 struct GraphPanes {
-    QWidget* names = nullptr;  // channel-name view
-    QWidget* graph = nullptr;  // graph view
+    QWidget* names = nullptr; // channel-name view
+    QWidget* graph = nullptr; // graph view
     // Redraws both from the document (RefreshGraph of the graph view).
     std::function<void()> refresh;
     // Print (57607), direct print (57608) and print preview (57609).
@@ -46,7 +46,7 @@ GraphPanes CreateGraphPanes(COrvaneDoc& doc, QSplitter& splitter);
 
 class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
     Q_OBJECT
-public:
+  public:
     // `main` may be null (tests): the status text is then only kept here.
     explicit CChildFrame(CMainFrame* main, QWidget* parent = nullptr);
     // Stops a running output and closes the device.
@@ -106,11 +106,11 @@ public:
     // Lays the splitters out for the current size and mode.
     void ApplyLayout();
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     // The driver's thread posts here; the frame forgets itself before it goes.
     struct EventSink {
         std::mutex mutex;
@@ -131,8 +131,8 @@ private:
     std::string status_text_;
     std::unique_ptr<EventSink> sink_;
     std::string loading_path_;
-    int ok_ = 1;  // result of the frame's last operation
+    int ok_ = 1; // result of the frame's last operation
     bool closing_ = false;
 };
 
-}  // namespace orvane
+} // namespace orvane

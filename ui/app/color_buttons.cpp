@@ -4,7 +4,10 @@
 
 namespace orvane {
 
-QColor FromBgr(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+QColor FromBgr(uint32_t bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
 
 namespace {
 constexpr int kIconSize = 32;
@@ -22,7 +25,10 @@ void SetColorBmpButton::SetIcon(const QIcon& icon)
     repaint();
 }
 
-QSize SetColorBmpButton::sizeHint() const { return {kIconSize + 2, kIconSize + 2}; }
+QSize SetColorBmpButton::sizeHint() const
+{
+    return {kIconSize + 2, kIconSize + 2};
+}
 
 void SetColorBmpButton::paintEvent(QPaintEvent*)
 {
@@ -65,4 +71,4 @@ void SetColorButton::paintEvent(QPaintEvent*)
     }
 }
 
-}  // namespace orvane
+} // namespace orvane

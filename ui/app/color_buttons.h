@@ -15,7 +15,7 @@ QColor FromBgr(uint32_t bgr);
 // An icon on a plain face, drawn at the top-left corner; no frame.
 class SetColorBmpButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit SetColorBmpButton(QWidget* parent = nullptr);
 
     uint32_t face_colour = 0xFFFF00;
@@ -28,10 +28,10 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QIcon icon_;
     QString icon_name_;
 };
@@ -40,7 +40,7 @@ private:
 // in the disabled colour. No frame beyond the thin border the panel asks for.
 class SetColorButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit SetColorButton(const QString& text, QWidget* parent = nullptr);
 
     uint32_t text_colour = 0x000000;
@@ -51,8 +51,8 @@ public:
     // Changes the face and redraws at once.
     void SetFace(uint32_t bgr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace orvane
+} // namespace orvane

@@ -26,9 +26,12 @@ double PixelRatio(const QWidget* widget)
     return screen ? screen->devicePixelRatio() : 1.0;
 }
 
-}  // namespace
+} // namespace
 
-void SetDensityOverride(double dpi) { g_dpi_override = dpi; }
+void SetDensityOverride(double dpi)
+{
+    g_dpi_override = dpi;
+}
 
 double DensityScale(const QWidget* widget)
 {
@@ -50,4 +53,4 @@ int ToPhysicalPixels(const QWidget* widget, int units)
     return static_cast<int>(std::lround(units * PixelRatio(widget)));
 }
 
-}  // namespace orvane
+} // namespace orvane

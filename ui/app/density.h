@@ -20,4 +20,4 @@ int ToPhysicalPixels(const QWidget* widget, int units);
 // and for screens that report a wrong density.
 void SetDensityOverride(double dpi);
 
-}  // namespace orvane
+} // namespace orvane

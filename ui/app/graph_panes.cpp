@@ -54,7 +54,7 @@ QWidget* Placeholder(QSplitter& splitter, const char* name)
     return w;
 }
 
-}  // namespace
+} // namespace
 
 GraphPanes CreateGraphPanes(COrvaneDoc&, QSplitter& splitter)
 {
@@ -72,4 +72,4 @@ GraphPanes CreateGraphPanes(COrvaneDoc&, QSplitter& splitter)
 
 #endif
 
-}  // namespace orvane
+} // namespace orvane

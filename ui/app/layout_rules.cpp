@@ -5,19 +5,37 @@
 namespace orvane {
 namespace {
 
-int Scaled(int base, double s) { return static_cast<int>(base * s); }
+int Scaled(int base, double s)
+{
+    return static_cast<int>(base * s);
+}
 
-}  // namespace
+} // namespace
 
-FrameSize InitialFrameSize(double s) { return {Scaled(885, s), Scaled(595, s)}; }
+FrameSize InitialFrameSize(double s)
+{
+    return {Scaled(885, s), Scaled(595, s)};
+}
 
-int DensityExtra(double s) { return static_cast<int>(20.0 * (s - 1.0)); }
+int DensityExtra(double s)
+{
+    return static_cast<int>(20.0 * (s - 1.0));
+}
 
-int PanelWidth(double s, int mode) { return DensityExtra(s) + Scaled(mode == 1 ? 480 : 270, s); }
+int PanelWidth(double s, int mode)
+{
+    return DensityExtra(s) + Scaled(mode == 1 ? 480 : 270, s);
+}
 
-int ButtonBarHeight(double s) { return DensityExtra(s) + Scaled(120, s); }
+int ButtonBarHeight(double s)
+{
+    return DensityExtra(s) + Scaled(120, s);
+}
 
-int ChannelNameWidth(double s) { return DensityExtra(s) + Scaled(50, s); }
+int ChannelNameWidth(double s)
+{
+    return DensityExtra(s) + Scaled(50, s);
+}
 
 ChildLayout ComputeChildLayout(int width, int height, double s, int mode)
 {
@@ -46,4 +64,4 @@ ChildLayout ComputeChildLayout(int width, int height, double s, int mode)
     return l;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -22,12 +22,12 @@ int ChannelNameWidth(double s);
 // Pane sizes of a document window of width × height pixels.
 struct ChildLayout {
     int graph_row_height = 0;  // row 0 of the inner splitter (names + graph)
-    int button_bar_height = 0;  // row 1 of the inner splitter
-    int left_width = 0;         // column 0 of the outer splitter (graph side)
-    int panel_width = 0;        // column 1 of the outer splitter (settings panel)
-    int names_width = 0;        // column 0 of the graph splitter
-    int graph_width = 0;        // column 1 of the graph splitter
+    int button_bar_height = 0; // row 1 of the inner splitter
+    int left_width = 0;        // column 0 of the outer splitter (graph side)
+    int panel_width = 0;       // column 1 of the outer splitter (settings panel)
+    int names_width = 0;       // column 0 of the graph splitter
+    int graph_width = 0;       // column 1 of the graph splitter
 };
 ChildLayout ComputeChildLayout(int width, int height, double s, int mode);
 
-}  // namespace orvane
+} // namespace orvane

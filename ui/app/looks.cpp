@@ -18,16 +18,11 @@ struct Look {
 // 205 plain, 206 Office XP, 207 Windows XP, 208 Office 2003, 209 VS 2005,
 // 210 VS 2008, 215-218 Office 2007 blue, black, silver, aqua, 219 Windows 7.
 constexpr Look kLooks[] = {
-    {205, "Windows", nullptr, nullptr, "#808080"},
-    {206, "Fusion", "#f0efeb", "#000000", "#a0a0a0"},
-    {207, "Fusion", "#ece9d8", "#000000", "#8b8b83"},
-    {208, "Fusion", "#c3daf9", "#000000", "#8fa8cc"},
-    {209, "Fusion", "#eeede5", "#000000", "#a6a39a"},
-    {210, "Fusion", "#e9ecfa", "#000000", "#a5acc8"},
-    {215, "Fusion", "#c4dbf7", "#15428b", "#9ebbe0"},
-    {216, "Fusion", "#4d4d4d", "#ffffff", "#6b6b6b"},
-    {217, "Fusion", "#d6dbe3", "#202020", "#b1b8c4"},
-    {218, "Fusion", "#c9dde3", "#14364b", "#9dbac4"},
+    {205, "Windows", nullptr, nullptr, "#808080"},    {206, "Fusion", "#f0efeb", "#000000", "#a0a0a0"},
+    {207, "Fusion", "#ece9d8", "#000000", "#8b8b83"}, {208, "Fusion", "#c3daf9", "#000000", "#8fa8cc"},
+    {209, "Fusion", "#eeede5", "#000000", "#a6a39a"}, {210, "Fusion", "#e9ecfa", "#000000", "#a5acc8"},
+    {215, "Fusion", "#c4dbf7", "#15428b", "#9ebbe0"}, {216, "Fusion", "#4d4d4d", "#ffffff", "#6b6b6b"},
+    {217, "Fusion", "#d6dbe3", "#202020", "#b1b8c4"}, {218, "Fusion", "#c9dde3", "#14364b", "#9dbac4"},
     {219, "Fusion", "#f0f0f0", "#000000", "#abadb3"},
 };
 
@@ -39,7 +34,7 @@ const Look& Find(int id)
     return Find(215);
 }
 
-}  // namespace
+} // namespace
 
 int ApplyApplicationLook(QMainWindow& frame, int look)
 {
@@ -48,13 +43,12 @@ int ApplyApplicationLook(QMainWindow& frame, int look)
         QApplication::setStyle(style);
     QString sheet = QStringLiteral("QMdiArea { background: %1; }").arg(QLatin1String(l.backdrop));
     if (l.chrome) {
-        sheet += QStringLiteral(
-                     "QMenuBar { background: %1; color: %2; }"
-                     "QMenuBar::item { background: transparent; padding: 3px 8px; }"
-                     "QMenuBar::item:selected { background: rgba(255,255,255,70); }"
-                     "QToolBar { background: %1; border: none; spacing: 2px; }"
-                     "QStatusBar { background: %1; color: %2; }"
-                     "QStatusBar QLabel { color: %2; }")
+        sheet += QStringLiteral("QMenuBar { background: %1; color: %2; }"
+                                "QMenuBar::item { background: transparent; padding: 3px 8px; }"
+                                "QMenuBar::item:selected { background: rgba(255,255,255,70); }"
+                                "QToolBar { background: %1; border: none; spacing: 2px; }"
+                                "QStatusBar { background: %1; color: %2; }"
+                                "QStatusBar QLabel { color: %2; }")
                      .arg(QLatin1String(l.chrome), QLatin1String(l.text));
     }
     frame.setStyleSheet(sheet);
@@ -62,4 +56,4 @@ int ApplyApplicationLook(QMainWindow& frame, int look)
     return look;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -13,4 +13,4 @@ inline constexpr int kDefaultLook = 216;
 // the look of 215. Answers the value that is to be written back.
 int ApplyApplicationLook(QMainWindow& frame, int look);
 
-}  // namespace orvane
+} // namespace orvane

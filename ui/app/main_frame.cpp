@@ -44,11 +44,17 @@ constexpr int kMenuNoDoc = 128;
 constexpr int kMenuDoc = 130;
 
 // Menu texts of command `id` in menu resource `menu`.
-QString MenuText(int menu, int id) { return Text(ResourceText(menu, id)); }
+QString MenuText(int menu, int id)
+{
+    return Text(ResourceText(menu, id));
+}
 
-QIcon ToolIcon(const char* name) { return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))); }
+QIcon ToolIcon(const char* name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+}
 
-}  // namespace
+} // namespace
 
 int WaveformOfCommand(int id)
 {
@@ -132,7 +138,7 @@ QAction* CMainFrame::MakeAction(int id, int text_id, int prompt_id)
         a->setToolTip(Text(prompt_id));
     }
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    addAction(a);  // accelerators work whichever menu is shown
+    addAction(a); // accelerators work whichever menu is shown
     actions_[id] = a;
     return a;
 }
@@ -147,7 +153,8 @@ void CMainFrame::CreateActions()
     MakeAction(kSaveAs, ResourceText(kMenuDoc, kSaveAs), kSaveAs);
     MakeAction(kSaveChannel, ResourceText(kMenuDoc, kSaveChannel), kSaveChannel);
     MakeAction(kSaveAllChannels, ResourceText(kMenuDoc, kSaveAllChannels), kSaveAllChannels);
-    MakeAction(kPrint, ResourceText(kMenuDoc, kPrint), kPrint)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    MakeAction(kPrint, ResourceText(kMenuDoc, kPrint), kPrint)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     MakeAction(kPrintPreview, ResourceText(kMenuDoc, kPrintPreview), kPrintPreview);
     MakeAction(kPrinterSetup, ResourceText(kMenuDoc, kPrinterSetup), kPrinterSetup);
     MakeAction(kRecent, ResourceText(kMenuDoc, kRecent), 0)->setEnabled(false);
@@ -264,7 +271,7 @@ void CMainFrame::CreateStatusBar()
         l->setObjectName(QString::number(id));
         l->setAlignment(Qt::AlignCenter);
         l->setMinimumWidth(40);
-        l->setEnabled(false);  // the lock states are not tracked: shown as indicators
+        l->setEnabled(false); // the lock states are not tracked: shown as indicators
         statusBar()->addPermanentWidget(l);
     }
     ShowOperationState(0);
@@ -362,7 +369,10 @@ void CMainFrame::SetStatusText(const QString& text)
         state_pane_->setText(text);
 }
 
-QString CMainFrame::StatusText() const { return state_pane_->text(); }
+QString CMainFrame::StatusText() const
+{
+    return state_pane_->text();
+}
 
 bool CMainFrame::RunCommand(int id)
 {
@@ -386,15 +396,29 @@ void CMainFrame::OnCommand(int id)
         if (!child)
             NewDocument();
         return;
-    case kOpen: OnOpen(); return;
-    case kPrinterSetup: OnPrinterSetup(); return;
-    case kAbout: OnAbout(); return;
-    case kExit: close(); return;
-    case kToolbar: toolbar_->setVisible(actions_[kToolbar]->isChecked()); return;
-    case kStatusBar: statusBar()->setVisible(actions_[kStatusBar]->isChecked()); return;
+    case kOpen:
+        OnOpen();
+        return;
+    case kPrinterSetup:
+        OnPrinterSetup();
+        return;
+    case kAbout:
+        OnAbout();
+        return;
+    case kExit:
+        close();
+        return;
+    case kToolbar:
+        toolbar_->setVisible(actions_[kToolbar]->isChecked());
+        return;
+    case kStatusBar:
+        statusBar()->setVisible(actions_[kStatusBar]->isChecked());
+        return;
     case kFileSave:
-    case kFileSaveAs: return;  // settings are saved only by Save and Save As
-    default: break;
+    case kFileSaveAs:
+        return; // settings are saved only by Save and Save As
+    default:
+        break;
     }
     if (!child)
         return;
@@ -404,10 +428,18 @@ void CMainFrame::OnCommand(int id)
         if (QWidget* sub = child->parentWidget())
             sub->close();
         return;
-    case kSave: OnSave(); return;
-    case kSaveAs: OnSaveAs(); return;
-    case kSaveChannel: OnSaveData(false); return;
-    case kSaveAllChannels: OnSaveData(true); return;
+    case kSave:
+        OnSave();
+        return;
+    case kSaveAs:
+        OnSaveAs();
+        return;
+    case kSaveChannel:
+        OnSaveData(false);
+        return;
+    case kSaveAllChannels:
+        OnSaveData(true);
+        return;
     case kModeBasic:
     case kModeAdvanced: {
         const int target = id == kModeBasic ? 0 : 1;
@@ -430,12 +462,19 @@ void CMainFrame::OnCommand(int id)
         RunDeviceSettings(doc.settings, this);
 #endif
         return;
-    case kJapanese: OnLanguage(kLcidJapanese); return;
-    case kEnglish: OnLanguage(kLcidEnglish); return;
+    case kJapanese:
+        OnLanguage(kLcidJapanese);
+        return;
+    case kEnglish:
+        OnLanguage(kLcidEnglish);
+        return;
     case kPrint:
     case kPrintDirect:
-    case kPrintPreview: child->Print(id); return;
-    default: break;
+    case kPrintPreview:
+        child->Print(id);
+        return;
+    default:
+        break;
     }
     const int w = WaveformOfCommand(id);
     if (w >= 0 && child->ButtonBar())
@@ -534,4 +573,4 @@ void CMainFrame::OnPrinterSetup()
     RunModal(dialog);
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -43,24 +43,24 @@ inline constexpr int kAbout = 57664;
 inline constexpr int kExit = 57665;
 inline constexpr int kToolbar = 59392;
 inline constexpr int kStatusBar = 59393;
-inline constexpr int kFileSave = 57603;    // the framework's own save commands,
-inline constexpr int kFileSaveAs = 57604;  // swallowed
+inline constexpr int kFileSave = 57603;   // the framework's own save commands,
+inline constexpr int kFileSaveAs = 57604; // swallowed
 // Waveform commands: 1056 sine, 1058..1063 constant..arbitrary.
 inline constexpr int kWaveformSine = 1056;
-}  // namespace cmd
+} // namespace cmd
 
 // Waveform of a waveform command, -1 for any other id.
 int WaveformOfCommand(int id);
 
 class CAboutDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 };
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // `display_language`: the LCID chosen at start-up (1041 or 1033).
     CMainFrame(int display_language, int look);
     // Closes the document windows first, while the frame is still whole.
@@ -97,10 +97,10 @@ public:
     // The size the window opens with on a screen of density scale s.
     static QSize InitialSize(double s);
 
-signals:
+  signals:
     void LanguageChosen(int lcid);
 
-private:
+  private:
     void CreateActions();
     void BuildMenus();
     void CreateToolBar();
@@ -128,4 +128,4 @@ private:
     bool closing_ = false;
 };
 
-}  // namespace orvane
+} // namespace orvane

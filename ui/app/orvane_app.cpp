@@ -15,7 +15,10 @@ QSettings& Profile()
     return settings;
 }
 
-int SystemLcid() { return QLocale::system().language() == QLocale::Japanese ? kLcidJapanese : kLcidEnglish; }
+int SystemLcid()
+{
+    return QLocale::system().language() == QLocale::Japanese ? kLcidJapanese : kLcidEnglish;
+}
 
 int ChooseLanguage(int stored_lcid, int system_lcid)
 {
@@ -37,9 +40,11 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         const QString key = name.toLower();
         if (!name.isEmpty() && (key == QLatin1String("embedding") || key == QLatin1String("automation"))) {
             line.mode = StartMode::kAutomation;
-        } else if (!name.isEmpty() && (key == QLatin1String("unregserver") || key == QLatin1String("unregister"))) {
+        } else if (!name.isEmpty() &&
+                   (key == QLatin1String("unregserver") || key == QLatin1String("unregister"))) {
             line.mode = StartMode::kUnregister;
-        } else if (!name.isEmpty() && (key == QLatin1String("regserver") || key == QLatin1String("register"))) {
+        } else if (!name.isEmpty() &&
+                   (key == QLatin1String("regserver") || key == QLatin1String("register"))) {
             line.mode = StartMode::kRegister;
         } else if (a.startsWith(QLatin1Char('/')) || !a.startsWith(QLatin1Char('-'))) {
             // Anything else that is not a switch names a settings file (an
@@ -53,7 +58,10 @@ CommandLine ParseCommandLine(const QStringList& arguments)
 
 COrvaneApp::COrvaneApp(QApplication& app) : app_(app) {}
 
-COrvaneApp::~COrvaneApp() { delete frame_; }
+COrvaneApp::~COrvaneApp()
+{
+    delete frame_;
+}
 
 bool COrvaneApp::InitInstance(const QStringList& arguments, int& exit_code)
 {
@@ -75,7 +83,7 @@ bool COrvaneApp::InitInstance(const QStringList& arguments, int& exit_code)
     const int look = Profile().value(QStringLiteral("ApplicationLook"), kDefaultLook).toInt();
     frame_ = new CMainFrame(lcid, look);
     if (line.mode == StartMode::kAutomation)
-        return true;  // stays hidden until a client shows it
+        return true; // stays hidden until a client shows it
 
     frame_->NewDocument();
     frame_->show();
@@ -84,4 +92,4 @@ bool COrvaneApp::InitInstance(const QStringList& arguments, int& exit_code)
     return true;
 }
 
-}  // namespace orvane
+} // namespace orvane

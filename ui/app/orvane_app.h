@@ -23,14 +23,14 @@ int SystemLcid();
 enum class StartMode { kInteractive, kAutomation, kUnregister, kRegister };
 struct CommandLine {
     StartMode mode = StartMode::kInteractive;
-    QString file;  // a settings file to open
+    QString file; // a settings file to open
 };
 // Switches take "/", "-" or "--": Embedding, Automation, Unregserver,
 // Unregister, Regserver, Register (any case).
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 class COrvaneApp {
-public:
+  public:
     COrvaneApp(QApplication& app);
     ~COrvaneApp();
 
@@ -39,9 +39,9 @@ public:
     bool InitInstance(const QStringList& arguments, int& exit_code);
     CMainFrame* MainFrame() const { return frame_; }
 
-private:
+  private:
     QApplication& app_;
     CMainFrame* frame_ = nullptr;
 };
 
-}  // namespace orvane
+} // namespace orvane

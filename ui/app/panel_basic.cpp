@@ -38,11 +38,20 @@ constexpr int kTargetFrequency = 3;
 constexpr uint32_t kFaceStopped = 0xF0F0F0;
 constexpr uint32_t kFaceRunning = 0x00FF00;
 
-QString Dlg(int item) { return Text(ResourceText(kDialog, item)); }
+QString Dlg(int item)
+{
+    return Text(ResourceText(kDialog, item));
+}
 
-QString FromStd(const std::string& s) { return QString::fromStdString(s); }
+QString FromStd(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
-std::string Typed(const QLineEdit* edit) { return edit->text().toStdString(); }
+std::string Typed(const QLineEdit* edit)
+{
+    return edit->text().toStdString();
+}
 
 // Selects `index` when the list has it, else entry 0; answers what was selected.
 int SelectOrFirst(QComboBox* box, int index)
@@ -53,7 +62,7 @@ int SelectOrFirst(QComboBox* box, int index)
     return index;
 }
 
-}  // namespace
+} // namespace
 
 PanelBasic::PanelBasic(CChildFrame& frame, QWidget* parent) : SettingsPanel(frame, parent)
 {
@@ -119,7 +128,8 @@ void PanelBasic::BuildControls()
     amplitude_type_->setMinimumContentsLength(8);
     amplitude_ = edit(1020);
     amplitude_unit_ = combo(1066);
-    amplitude_unit_->setFixedWidth(amplitude_unit_->fontMetrics().horizontalAdvance(QStringLiteral("msec")) + 34);
+    amplitude_unit_->setFixedWidth(amplitude_unit_->fontMetrics().horizontalAdvance(QStringLiteral("msec")) +
+                                   34);
     cg->addWidget(amplitude_type_, 1, 0);
     cg->addWidget(amplitude_, 1, 1);
     cg->addWidget(amplitude_unit_, 1, 2);
@@ -135,12 +145,13 @@ void PanelBasic::BuildControls()
     frequency_type_->setMinimumContentsLength(8);
     frequency_ = edit(1003);
     frequency_unit_ = combo(1029);
-    frequency_unit_->setFixedWidth(frequency_unit_->fontMetrics().horizontalAdvance(QStringLiteral("msec")) + 34);
+    frequency_unit_->setFixedWidth(frequency_unit_->fontMetrics().horizontalAdvance(QStringLiteral("msec")) +
+                                   34);
     cg->addWidget(frequency_type_, 3, 0);
     cg->addWidget(frequency_, 3, 1);
     cg->addWidget(frequency_unit_, 3, 2);
     for (QWidget* w : std::initializer_list<QWidget*>{amplitude_type_, amplitude_, amplitude_unit_, offset_,
-                                                     frequency_type_, frequency_, frequency_unit_})
+                                                      frequency_type_, frequency_, frequency_unit_})
         w->setParent(channel_group_);
     top->addWidget(channel_group_);
 
@@ -316,7 +327,10 @@ void PanelBasic::ShowSettings()
     EnableForWaveform(c.waveform);
 }
 
-void PanelBasic::ShowValue(QLineEdit* edit, const std::string& text) { edit->setText(FromStd(text)); }
+void PanelBasic::ShowValue(QLineEdit* edit, const std::string& text)
+{
+    edit->setText(FromStd(text));
+}
 
 int PanelBasic::OpenDevice(int index)
 {
@@ -337,10 +351,16 @@ void PanelBasic::EnableForWaveform(int waveform)
     case kTriangle:
     case kRamp:
     case kSquare:
-    case kNoise: break;
-    case kConstant: amplitude = false; break;
-    case kArbitrary: type = amplitude = unit = offset = false; break;
-    default: return;
+    case kNoise:
+        break;
+    case kConstant:
+        amplitude = false;
+        break;
+    case kArbitrary:
+        type = amplitude = unit = offset = false;
+        break;
+    default:
+        return;
     }
     amplitude_type_->setEnabled(type);
     amplitude_->setEnabled(amplitude);
@@ -424,8 +444,11 @@ void PanelBasic::ApplyFrequencyText(const QString& text)
             ShowValue(frequency_, shown.text);
             Refresh();
             return;
-        case RunningFrequency::kRefused: RejectFrequency(); return;
-        case RunningFrequency::kNotRunning: break;  // stopped in between
+        case RunningFrequency::kRefused:
+            RejectFrequency();
+            return;
+        case RunningFrequency::kNotRunning:
+            break; // stopped in between
         }
     }
 
@@ -486,7 +509,8 @@ void PanelBasic::OnAmplitudeType(int index)
     if (s.channel_list.empty() || index < 0)
         return;
     ChannelSetting& c = s.channel_list.front();
-    const TypeSwitch t = ConvertAmplitudeType(c.amplitude, shown_amplitude_type_, index, shown_amplitude_unit_);
+    const TypeSwitch t =
+        ConvertAmplitudeType(c.amplitude, shown_amplitude_type_, index, shown_amplitude_unit_);
     shown_amplitude_type_ = index;
     if (!t.changed)
         return;
@@ -501,8 +525,8 @@ void PanelBasic::OnAmplitudeUnit(int index)
     if (s.channel_list.empty() || index < 0)
         return;
     ChannelSetting& c = s.channel_list.front();
-    const UnitSwitch u = ConvertLevelUnit(c.amplitude, c.offset, shown_amplitude_unit_, index, c.range, span_max_,
-                                          span_min_, s.resolution);
+    const UnitSwitch u = ConvertLevelUnit(c.amplitude, c.offset, shown_amplitude_unit_, index, c.range,
+                                          span_max_, span_min_, s.resolution);
     if (!u.changed)
         return;
     ShowValue(amplitude_, u.amplitude.text);
@@ -525,10 +549,14 @@ void PanelBasic::OnDevice(int index)
 QLineEdit* PanelBasic::TargetEdit() const
 {
     switch (cursor_.arrow_target) {
-    case kTargetAmplitude: return amplitude_;
-    case kTargetOffset: return offset_;
-    case kTargetFrequency: return frequency_;
-    default: return nullptr;
+    case kTargetAmplitude:
+        return amplitude_;
+    case kTargetOffset:
+        return offset_;
+    case kTargetFrequency:
+        return frequency_;
+    default:
+        return nullptr;
     }
 }
 
@@ -560,8 +588,8 @@ void PanelBasic::OnArrowStep(bool up)
     case kTargetAmplitude:
     case kTargetOffset: {
         const bool amp = cursor_.arrow_target == kTargetAmplitude;
-        const Clamped r = StepDigit(cursor_, amp ? FieldKind::kAmplitude : FieldKind::kOffset, Typed(edit), up,
-                                    span_max_, span_min_);
+        const Clamped r = StepDigit(cursor_, amp ? FieldKind::kAmplitude : FieldKind::kOffset, Typed(edit),
+                                    up, span_max_, span_min_);
         ShowValue(edit, r.text);
         (amp ? c.amplitude : c.offset) = r.value;
         Refresh();
@@ -576,7 +604,8 @@ void PanelBasic::OnArrowStep(bool up)
             ApplyFrequencyText(QString::fromStdString(r.text));
         break;
     }
-    default: return;
+    default:
+        return;
     }
     SelectDigit();
 }
@@ -724,7 +753,8 @@ void PanelBasic::OnUpdate(CView*)
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     ShowSettings();
 }
@@ -756,4 +786,4 @@ int PanelBasic::ChooseArbitraryFile()
     return 1;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -24,7 +24,7 @@ class SetColorButton;
 
 class PanelBasic : public SettingsPanel {
     Q_OBJECT
-public:
+  public:
     PanelBasic(CChildFrame& frame, QWidget* parent);
 
     bool ApplySettings(Data incoming) override;
@@ -47,10 +47,10 @@ public:
 
     const DigitCursor& Cursor() const { return cursor_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     // Fills the device list; answers the index of `name`, or -1.
     int FillDeviceList(const std::string& name);
@@ -79,22 +79,22 @@ private:
 
     QGroupBox* device_group_ = nullptr;
     QGroupBox* channel_group_ = nullptr;
-    QComboBox* device_list_ = nullptr;       // 1028
-    QComboBox* amplitude_type_ = nullptr;    // 1107
-    QLineEdit* amplitude_ = nullptr;         // 1020
-    QComboBox* amplitude_unit_ = nullptr;    // 1066
-    QLineEdit* offset_ = nullptr;            // 1021
-    QLabel* offset_unit_ = nullptr;          // 1067
-    QComboBox* frequency_type_ = nullptr;    // 1108
-    QLineEdit* frequency_ = nullptr;         // 1003
-    QComboBox* frequency_unit_ = nullptr;    // 1029
-    QPushButton* up_ = nullptr;              // 1081
-    QPushButton* down_ = nullptr;            // 1082
-    QPushButton* left_ = nullptr;            // 1083
-    QPushButton* right_ = nullptr;           // 1086
-    SetColorButton* output_ = nullptr;       // 1025
+    QComboBox* device_list_ = nullptr;    // 1028
+    QComboBox* amplitude_type_ = nullptr; // 1107
+    QLineEdit* amplitude_ = nullptr;      // 1020
+    QComboBox* amplitude_unit_ = nullptr; // 1066
+    QLineEdit* offset_ = nullptr;         // 1021
+    QLabel* offset_unit_ = nullptr;       // 1067
+    QComboBox* frequency_type_ = nullptr; // 1108
+    QLineEdit* frequency_ = nullptr;      // 1003
+    QComboBox* frequency_unit_ = nullptr; // 1029
+    QPushButton* up_ = nullptr;           // 1081
+    QPushButton* down_ = nullptr;         // 1082
+    QPushButton* left_ = nullptr;         // 1083
+    QPushButton* right_ = nullptr;        // 1086
+    SetColorButton* output_ = nullptr;    // 1025
 
-    std::vector<DeviceEntry> devices_;  // as the device list shows them
+    std::vector<DeviceEntry> devices_; // as the device list shows them
     DigitCursor cursor_;
     float span_max_ = 10.0f;
     float span_min_ = -10.0f;
@@ -105,4 +105,4 @@ private:
     int shown_amplitude_unit_ = 0;
 };
 
-}  // namespace orvane
+} // namespace orvane

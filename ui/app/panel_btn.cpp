@@ -20,7 +20,7 @@ constexpr int kGroupId = 1009;
 constexpr const char* kIconNames[kWaveformCount] = {"sine",   "constant", "triangle", "ramp",
                                                     "square", "noise",    "arbitrary"};
 
-}  // namespace
+} // namespace
 
 QString WaveformIconPath(int waveform, bool selected)
 {
@@ -126,9 +126,9 @@ void PanelBtn::OnWaveformButton(int w)
 {
     const int32_t status = frame_.Device().Status();
     if (status < 0 || (status & 1) != 0)
-        return;  // a driver error, or the output runs
+        return; // a driver error, or the output runs
     const int now = frame_.ApplyWaveform(w);
     Select(w == kArbitrary ? now : w);
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -25,7 +25,7 @@ QString WaveformIconPath(int waveform, bool selected);
 
 class PanelBtn : public QWidget, public CView {
     Q_OBJECT
-public:
+  public:
     PanelBtn(CChildFrame& frame, QWidget* parent);
 
     // Sets up the seven buttons and shows channel 0's waveform; 1 when all
@@ -49,11 +49,11 @@ public:
     // A click on button w (also the waveform commands of the main frame).
     void OnWaveformButton(int w);
 
-private:
+  private:
     CChildFrame& frame_;
     std::array<SetColorBmpButton*, kWaveformCount> buttons_{};
     QGroupBox* group_ = nullptr;
     int selected_waveform_ = 0;
 };
 
-}  // namespace orvane
+} // namespace orvane

@@ -2,7 +2,10 @@
 
 #include <QtGlobal>
 
-static void InitOrvaneResource() { Q_INIT_RESOURCE(orvane); }
+static void InitOrvaneResource()
+{
+    Q_INIT_RESOURCE(orvane);
+}
 
 namespace orvane {
 
@@ -12,4 +15,4 @@ void InitResources()
     (void)done;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -6,4 +6,4 @@ namespace orvane {
 // Registers the resource; safe to call more than once.
 void InitResources();
 
-}  // namespace orvane
+} // namespace orvane

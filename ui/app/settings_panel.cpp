@@ -11,6 +11,9 @@ SettingsPanel::SettingsPanel(CChildFrame& frame, QWidget* parent) : QWidget(pare
 
 SettingsPanel::~SettingsPanel() = default;
 
-COrvaneDoc& SettingsPanel::Doc() const { return frame_.Doc(); }
+COrvaneDoc& SettingsPanel::Doc() const
+{
+    return frame_.Doc();
+}
 
-}  // namespace orvane
+} // namespace orvane

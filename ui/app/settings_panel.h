@@ -14,7 +14,7 @@ class CChildFrame;
 
 class SettingsPanel : public QWidget, public CView {
     Q_OBJECT
-public:
+  public:
     SettingsPanel(CChildFrame& frame, QWidget* parent);
     ~SettingsPanel() override;
 
@@ -51,11 +51,11 @@ public:
     int32_t last_status = -1;
     int timing_ok = 1;
 
-private:
+  private:
     CChildFrame& frame_;
 };
 
 // The Advanced panel (panel_advanced.cpp). Answers nullptr in builds without it.
 SettingsPanel* CreateAdvancedPanel(CChildFrame& frame, QWidget* parent);
 
-}  // namespace orvane
+} // namespace orvane

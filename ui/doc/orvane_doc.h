@@ -19,7 +19,7 @@ class COrvaneDoc;
 // What the views of a document need from the window that shows it (the child
 // frame): the mode switch, the graph feed and the widget to own dialogs.
 class CDocFrame {
-public:
+  public:
     virtual ~CDocFrame() = default;
     // Shows the panel of `mode` (0 Basic, 1 Advanced); the mode, or -1 on failure.
     virtual int SwitchMode(int mode) = 0;
@@ -30,7 +30,7 @@ public:
 
 // A view of a document (settings panels, button bar, graph and channel names).
 class CView {
-public:
+  public:
     virtual ~CView();
     // Once, after the document window with all its panes exists.
     virtual void OnInitialUpdate() {}
@@ -39,14 +39,14 @@ public:
 
     COrvaneDoc* Document() const { return document_; }
 
-private:
+  private:
     friend class COrvaneDoc;
     COrvaneDoc* document_ = nullptr;
 };
 
 class COrvaneDoc : public QObject, public DocumentRecords {
     Q_OBJECT
-public:
+  public:
     explicit COrvaneDoc(QObject* parent = nullptr);
     ~COrvaneDoc() override;
 
@@ -73,13 +73,13 @@ public:
     void SetPathName(const QString& path);
     void SetTitle(const QString& title);
 
-signals:
+  signals:
     void TitleChanged(const QString& title);
 
-private:
+  private:
     std::vector<CView*> views_;
     QString path_;
     QString title_;
 };
 
-}  // namespace orvane
+} // namespace orvane
