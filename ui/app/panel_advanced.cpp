@@ -454,6 +454,8 @@ int PanelAdvanced::FillDeviceList(const std::string& name)
 {
     device_list_->clear();
     devices_ = Doc().device.ListDevices();
+    for (const DeviceEntry& d : devices_)
+        device_list_->addItem(FromStd(d.Label()));
     return DeviceIndex(name);
 }
 
