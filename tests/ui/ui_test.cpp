@@ -163,6 +163,24 @@ class UiTest : public QObject {
         QCOMPARE(narrow.graph_width, 0);
     }
 
+    void modeSwitchForcesTheBasicShape()
+    {
+        if (child_->SwitchMode(1) != 1)
+            QSKIP("built without the Advanced panel");
+        QCOMPARE(child_->Doc().mode, int16_t(1));
+        QCOMPARE(child_->OuterSplitter()->sizes().at(1), 480);
+        QVERIFY(frame_->Action(cmd::kModeAdvanced)->isChecked());
+        Settings().channel_list[0].duty = 30.0f;
+        Settings().oscillation_type = kAutoBurst;
+        QVERIFY(frame_->RunCommand(cmd::kModeBasic));
+        QCOMPARE(child_->Doc().mode, int16_t(0));
+        QVERIFY(qobject_cast<PanelBasic*>(child_->Panel()));
+        QCOMPARE(child_->OuterSplitter()->sizes().at(1), 270);
+        QCOMPARE(Settings().channel_list[0].duty, 50.0f);
+        QCOMPARE(Settings().oscillation_type, int16_t(kNoBurst));
+        QVERIFY(frame_->Action(cmd::kModeBasic)->isChecked());
+    }
+
     void splitterBarsCannotBeDragged()
     {
         QSplitter* outer = child_->OuterSplitter();
