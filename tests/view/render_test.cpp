@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QPrinter>
@@ -208,6 +209,41 @@ TEST_F(ViewTest, PrintingToPdfWritesTheOnePageReport)
     ExpectPrintedTexts(text, "report.ini");
     EXPECT_NE(text.find("DAC000 SIM-DA16"), std::string::npos);
     EXPECT_NE(text.find("channel 1"), std::string::npos);
+}
+
+TEST_F(ViewTest, PrintCommandPrintsOnlyWhenTheDialogIsAccepted)
+{
+    FillConstant(*doc, 1);
+    doc->SetPathName("/tmp/command.ini");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("command.pdf");
+    QPrinter& printer = SharedPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+
+    int dialogs = 0;
+    SetModalHook([&](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    });
+    view->FilePrint();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(QFile::exists(path));
+
+    SetModalHook([&](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Accepted);
+    });
+    view->FilePrint();
+    EXPECT_EQ(dialogs, 2);
+    ExpectPrintedTexts(PdfText(path), "command.ini");
+
+    QFile::remove(path);
+    view->FilePrintDirect(); // no dialog
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_TRUE(QFile::exists(path));
+    SetModalHook(nullptr);
+    printer.setOutputFileName(QString());
 }
 
 TEST(PagePdf, JapanesePageAndTimeStamp)
