@@ -351,8 +351,10 @@ double ScreenDpi()
 
 QPrinter& SharedPrinter()
 {
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
+    // Never destroyed: a printer outliving the application object would tear
+    // down its print engine after the platform plugins are gone.
+    static QPrinter* const printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
 }
 
 } // namespace orvane
