@@ -219,7 +219,12 @@ def main():
     args = ap.parse_args()
 
     numpy_ms = yardstick(args.min_seconds)
-    ours = run_bench(args.bench) if args.bench else None
+    ours = None
+    if args.bench:
+        ours = run_bench(args.bench)
+        # NumPy again after the C++ run, keeping its better figure: a busy
+        # machine then favours the yardstick, never the build.
+        numpy_ms = {k: min(v, w) for (k, v), w in zip(numpy_ms.items(), yardstick(args.min_seconds).values())}
     if args.json:
         print(json.dumps({"numpy_ms": numpy_ms, "orvane_ms": ours}))
         return 0

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
@@ -88,6 +89,21 @@ struct Piece {
     int end;
     int seam; // index into the noise seams, -1 for other kinds
 };
+
+// Sets [begin, end) to +0. Reading is cheaper than writing, and after the
+// first build the tail is mostly zero already: only blocks that are not get
+// written.
+void ZeroFill(float* begin, float* end)
+{
+    constexpr ptrdiff_t kBlock = 1024;
+    static const float zeros[kBlock] = {};
+    for (float* b = begin; b < end; b += kBlock) {
+        const ptrdiff_t n = std::min(kBlock, end - b);
+        // Bit patterns, so that a stray -0 is rewritten too.
+        if (std::memcmp(b, zeros, static_cast<size_t>(n) * sizeof(float)) != 0)
+            std::fill(b, b + n, 0.0f);
+    }
+}
 
 // Clipped copy: dst[i] = src[i mod n] for i in [0, count), written at `at`,
 // never past the buffer.
@@ -252,7 +268,9 @@ bool BuildOutput(Data& s, GData& out)
         }
     }
 
-    const int threads = SynthesisThreads();
+    // A core per four tables' quarter: waking more helpers than the work
+    // needs costs more than it saves, most of all on a busy machine.
+    const int threads = std::min(SynthesisThreads(), std::max(1, 4 * records));
     int per_table = 1;
     if (threads > 1) {
         // About two pieces per thread, each a multiple of 8 entries.
@@ -311,7 +329,7 @@ bool BuildOutput(Data& s, GData& out)
             const int64_t z = piece - frame_pieces;
             const int64_t z0 = block + tail * z / zero_pieces;
             const int64_t z1 = block + tail * (z + 1) / zero_pieces;
-            std::fill(samples + z0, samples + z1, 0.0f);
+            ZeroFill(samples + z0, samples + z1);
             return;
         }
         const int j0 = static_cast<int>(static_cast<int64_t>(frames) * piece / frame_pieces);

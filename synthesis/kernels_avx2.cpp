@@ -18,10 +18,6 @@ namespace {
 // in the fused operations), then the odd series to x^15 on [-pi/2, pi/2].
 // Its cut-off, below 7e-12, stays far under the single-precision step that
 // every entry is rounded to. Larger arguments (long chirps) go to SLEEF.
-constexpr double kSinFastLimit = 1.0e9;
-// Arguments of every table below this bound take the loop without checks.
-constexpr double kShortArgument = 1.0e6;
-
 inline __m256d SinFast(__m256d x)
 {
     const __m256d k = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(0.31830988618379067154)),
@@ -93,25 +89,6 @@ struct SineConstants {
     }
 };
 
-// Largest |argument| of the sine over the table, to choose the loop that
-// needs no check for long arguments. NaN when it cannot be bounded.
-double ArgumentBound(const TablePlan& p)
-{
-    const double phase = std::fabs(p.phase_rad);
-    switch (p.kind) {
-    case TableKind::kFreqSweep: {
-        const double t = 1.0 / p.h; // time at the end of the table
-        return kTwoPi * (std::fabs(p.s) * t + std::fabs((p.e - p.s) * p.h * 0.5) * t * t) * 1.001 + phase;
-    }
-    case TableKind::kAmpSweep:
-        return std::fabs(kTwoPi * p.sweep_time) + phase;
-    case TableKind::kOffsetSweep:
-        return std::fabs(2.0 * p.sweep_time * kPi) + phase;
-    default:
-        return kTwoPi + phase;
-    }
-}
-
 // 4 entries of a sine kind from u (double), as the scalar formula.
 template <TableKind K, bool kChecked> inline __m128 Sine4(const SineConstants& c, __m256d u)
 {
@@ -163,6 +140,13 @@ void PlainSine(const SineConstants& c, float* t, int begin, int end)
 {
     const UnitCircle& circle = GetUnitCircle();
     int i = begin;
+    if (_mm256_cvtsd_f64(c.phase) == 0.0) {
+        // Phase 0: the sine of the argument itself, half the reading.
+        for (; i + 4 <= end; i += 4) {
+            const __m256d v = _mm256_mul_pd(c.amp, _mm256_loadu_pd(circle.sin + i));
+            _mm_storeu_ps(t + i, _mm_add_ps(_mm256_cvtpd_ps(v), c.o));
+        }
+    }
     for (; i + 4 <= end; i += 4) {
         const __m256d s = _mm256_loadu_pd(circle.sin + i);
         const __m256d co = _mm256_loadu_pd(circle.cos + i);
@@ -187,7 +171,7 @@ template <TableKind K> void SineRange(const TablePlan& p, float* t, int begin, i
             return;
         }
     }
-    if (ArgumentBound(p) < kShortArgument)
+    if (SineArgumentBound(p) < kShortArgument)
         SineLoop<K, false>(c, t, begin, end);
     else
         SineLoop<K, true>(c, t, begin, end);

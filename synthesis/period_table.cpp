@@ -216,6 +216,33 @@ bool Avx2Available()
 #endif
 }
 
+bool Avx512Available()
+{
+#ifdef ORVANE_AVX512_KERNELS
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return available;
+#else
+    return false;
+#endif
+}
+
+double SineArgumentBound(const TablePlan& p)
+{
+    const double phase = std::fabs(p.phase_rad);
+    switch (p.kind) {
+    case TableKind::kFreqSweep: {
+        const double t = 1.0 / p.h; // time at the end of the table
+        return kTwoPi * (std::fabs(p.s) * t + std::fabs((p.e - p.s) * p.h * 0.5) * t * t) * 1.001 + phase;
+    }
+    case TableKind::kAmpSweep:
+        return std::fabs(kTwoPi * p.sweep_time) + phase;
+    case TableKind::kOffsetSweep:
+        return std::fabs(2.0 * p.sweep_time * kPi) + phase;
+    default:
+        return kTwoPi + phase;
+    }
+}
+
 bool UseVectors()
 {
     return g_vectorised.load(std::memory_order_relaxed) && Avx2Available();
@@ -223,6 +250,10 @@ bool UseVectors()
 
 void FillRange(const TablePlan& p, float* t, int begin, int end, NoiseSeam* seam)
 {
+#ifdef ORVANE_AVX512_KERNELS
+    if (UseVectors() && Avx512Available() && SweptSineRangeAvx512(p, t, begin, end))
+        return;
+#endif
 #ifdef ORVANE_AVX2_KERNELS
     if (UseVectors()) {
         switch (p.kind) {

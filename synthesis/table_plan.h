@@ -1,7 +1,7 @@
 // Internal to synthesis/: one table's parameters, worked out once so that the
 // table can then be filled in independent ranges (by the scalar code or the
-// vector kernels). Plain data only: kernels_avx2.cpp is compiled for another
-// instruction set and must not share inline code with the rest.
+// vector kernels). Plain data only: the kernel files are compiled for other
+// instruction sets and must not share inline code with the rest.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +63,15 @@ struct NoiseFactors {
 };
 const NoiseFactors& GetNoiseFactors();
 
+// The vector sine is exact enough below kSinFastLimit; tables whose whole
+// argument range lies below kShortArgument take a loop without checks (and
+// may multiply by 1/h where the formula divides by h).
+inline constexpr double kSinFastLimit = 1.0e9;
+inline constexpr double kShortArgument = 1.0e6;
+// Largest |argument| of a sine kind's sine over the table; NaN or infinity
+// when it cannot be bounded.
+double SineArgumentBound(const TablePlan& plan);
+
 // Scalar kernels (the reference behaviour of each formula).
 void FillRangeScalar(const TablePlan& plan, float* table, int begin, int end, NoiseSeam* seam);
 
@@ -70,6 +79,9 @@ void FillRangeScalar(const TablePlan& plan, float* table, int begin, int end, No
 // multiple of 8; `end` may be anything.
 bool Avx2Available();
 void SineRangeAvx2(const TablePlan& plan, float* table, int begin, int end);
+// The swept sine kinds on AVX-512; false for other kinds.
+bool Avx512Available();
+bool SweptSineRangeAvx512(const TablePlan& plan, float* table, int begin, int end);
 // Triangle, ramp, square and duty sweep.
 void ShapeRangeAvx2(const TablePlan& plan, float* table, int begin, int end);
 void NoiseRangeAvx2(const TablePlan& plan, const NoiseFactors& f, float* table, int begin, int end,
