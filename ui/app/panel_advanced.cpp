@@ -86,8 +86,8 @@ void PanelAdvanced::BuildControls()
     top->setSpacing(6);
     auto* groups = new QHBoxLayout;
     groups->setSpacing(6);
-    groups->addWidget(BuildDeviceGroup(), 9);
-    groups->addWidget(BuildChannelGroup(), 11);
+    groups->addWidget(BuildDeviceGroup(), 1);
+    groups->addWidget(BuildChannelGroup(), 1);
     top->addLayout(groups);
     top->addWidget(BuildButtonRow());
     top->addStretch(1);
@@ -98,6 +98,8 @@ namespace {
 QLabel* MakeLabel(const QString& text, QWidget* parent, int id = 0)
 {
     auto* l = new QLabel(text, parent);
+    // Long English labels take a second line rather than cutting the text.
+    l->setWordWrap(true);
     if (id != 0)
         l->setObjectName(QString::number(id));
     return l;
@@ -108,6 +110,8 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, int id = 0)
 void PanelAdvanced::WatchEdit(QLineEdit* edit, int)
 {
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Wide enough for the longest value text ("%8.3f" of a negative offset).
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000")) + 12);
     edit->installEventFilter(this);
     // Return applies the value as leaving the box does.
     connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
@@ -152,6 +156,7 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
     g->addWidget(frequency_type_, row++, 0, 1, 3);
     frequency_ = edit(1003, kTargetFrequency);
     frequency_unit_ = combo(1029);
+    frequency_unit_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("msec")) + 36);
     g->addWidget(frequency_, row, 0, 1, 2);
     g->addWidget(frequency_unit_, row++, 2);
 
@@ -186,7 +191,9 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
     d->addWidget(data_num_, 1, 1);
     g->addWidget(data_group_, row++, 0, 1, 3);
     g->setRowStretch(row, 1);
-    g->setColumnStretch(1, 1);
+    g->setColumnStretch(0, 1);
+    // The label column holds the two-line labels on one width.
+    g->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("oscillation")) + 4);
 
     connect(device_list_, &QComboBox::activated, this, &PanelAdvanced::OnDevice);
     connect(channel_count_, &QComboBox::activated, this, &PanelAdvanced::OnChannelCount);
@@ -225,8 +232,10 @@ QWidget* PanelAdvanced::BuildChannelGroup()
     g->addWidget(channel_list_, row++, 1, 1, 2);
 
     amplitude_type_ = combo(1107);
+    amplitude_type_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     amplitude_ = edit(1020, 1);
     amplitude_unit_ = combo(1066);
+    amplitude_unit_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("msec")) + 36);
     g->addWidget(amplitude_type_, row, 0);
     g->addWidget(amplitude_, row, 1);
     g->addWidget(amplitude_unit_, row++, 2);
@@ -275,7 +284,8 @@ QWidget* PanelAdvanced::BuildChannelGroup()
     g->addWidget(sweep_end_, row, 1);
     g->addWidget(sweep_unit2_, row++, 2);
     g->setRowStretch(row, 1);
-    g->setColumnStretch(1, 1);
+    g->setColumnStretch(0, 1);
+    g->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("magnification")) + 8);
 
     connect(channel_list_, &QComboBox::activated, this, &PanelAdvanced::OnChannelSelected);
     connect(amplitude_type_, &QComboBox::activated, this, &PanelAdvanced::OnAmplitudeType);
