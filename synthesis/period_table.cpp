@@ -17,6 +17,7 @@ constexpr uint16_t kSweepSec = 42013;
 constexpr uint16_t kSweepMsec = 42014;
 
 std::atomic<bool> g_vectorised{true};
+std::atomic<bool> g_wide{true};
 
 float UAt(int i)
 {
@@ -243,6 +244,11 @@ double SineArgumentBound(const TablePlan& p)
     }
 }
 
+void SetWideVectors(bool on)
+{
+    g_wide.store(on, std::memory_order_relaxed);
+}
+
 bool UseVectors()
 {
     return g_vectorised.load(std::memory_order_relaxed) && Avx2Available();
@@ -251,7 +257,8 @@ bool UseVectors()
 void FillRange(const TablePlan& p, float* t, int begin, int end, NoiseSeam* seam)
 {
 #ifdef ORVANE_AVX512_KERNELS
-    if (UseVectors() && Avx512Available() && SweptSineRangeAvx512(p, t, begin, end))
+    if (UseVectors() && g_wide.load(std::memory_order_relaxed) && Avx512Available() &&
+        SweptSineRangeAvx512(p, t, begin, end))
         return;
 #endif
 #ifdef ORVANE_AVX2_KERNELS

@@ -19,6 +19,9 @@ void FillRange(const TablePlan& plan, float* table, int begin, int end, NoiseSea
 void JoinNoiseSeams(const TablePlan& plan, float* table, const NoiseSeam* seams, int count);
 
 bool UseVectors();
+// False keeps the AVX-512 kernels out even where the processor has them.
+void SetWideVectors(bool on);
+bool Avx512Available();
 void StoreNoiseState(uint32_t state);
 
 } // namespace orvane::detail

@@ -21,6 +21,7 @@ class TableTest : public ::testing::Test {
   protected:
     void TearDown() override
     {
+        detail::SetWideVectors(true);
         SetSynthesisVectorised(true);
         SetSynthesisThreads(0);
     }
@@ -246,8 +247,10 @@ double UlpsApart(const std::vector<float>& fast, const std::vector<float>& ref)
 TEST_F(TableTest, FastAndScalarAgreeWithThePlainFormulas)
 {
     const std::vector<ChannelSetting> channels = Variety();
-    for (bool vectors : {true, false}) {
-        SetSynthesisVectorised(vectors);
+    // The widest vectors, AVX2 alone, and the scalar code.
+    for (int vectors : {2, 1, 0}) {
+        SetSynthesisVectorised(vectors > 0);
+        detail::SetWideVectors(vectors > 1);
         for (size_t k = 0; k < channels.size(); ++k) {
             const ChannelSetting& ch = channels[k];
             reference::Noise noise{NoiseState()};
@@ -258,6 +261,34 @@ TEST_F(TableTest, FastAndScalarAgreeWithThePlainFormulas)
             } else {
                 // No transcendental function in the way: the same values.
                 EXPECT_EQ(fast, ref) << "case " << k << " vectors " << vectors;
+            }
+        }
+    }
+}
+
+TEST_F(TableTest, RangesEndingAnywhereMatchTheWholeTable)
+{
+    // Builds split tables at multiples of 8; the kernels also take any end.
+    for (int vectors : {2, 1, 0}) {
+        SetSynthesisVectorised(vectors > 0);
+        detail::SetWideVectors(vectors > 1);
+        for (const ChannelSetting& ch : Variety()) {
+            const std::vector<float> whole = Build(ch, 16, 3.7f);
+            SynthesisContext context;
+            context.frequency_hz = 3.7f;
+            detail::TablePlan plan = detail::PlanTable(context, ch);
+            plan.noise_state = NoiseState();
+            std::vector<float> part(kTableLength, -99.0f);
+            for (auto [begin, end] : {std::pair{0, 1003}, std::pair{1008, 2017}, std::pair{99992, 99999}}) {
+                detail::NoiseSeam seam;
+                detail::FillRange(plan, part.data(), begin, end, &seam);
+                // A noise range waits for the value before it until its first
+                // complete pair.
+                const int from = plan.kind == detail::TableKind::kNoise ? seam.resolved : begin;
+                EXPECT_TRUE(std::equal(part.begin() + from, part.begin() + end, whole.begin() + from))
+                    << "waveform " << ch.waveform << " sweep " << ch.sweep << " [" << begin << ", " << end
+                    << ")";
+                EXPECT_EQ(part[end], -99.0f);
             }
         }
     }
