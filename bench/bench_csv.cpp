@@ -24,9 +24,10 @@ constexpr int kFrames = kBufferSamples / kChannels;
 
 // Files go to memory where possible: the figures are the formatting and
 // parsing, not the disk.
-std::string Folder()
+const std::string& Folder()
 {
-    static const std::string folder = [] {
+    // Never freed: the exit handler that removes it runs after static destructors.
+    static const std::string* const folder = [] {
         std::error_code ec;
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
                                                ? "/dev/shm"
@@ -34,10 +35,14 @@ std::string Folder()
         std::string pattern = (base / "orvane-bench-csv.XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return pattern;
+        return new std::string(pattern);
     }();
-    return folder;
+    static const bool cleanup = std::atexit([] {
+                                    std::error_code ec;
+                                    std::filesystem::remove_all(*folder, ec);
+                                }) == 0;
+    (void)cleanup;
+    return *folder;
 }
 
 // Channel c of frame j: a sine of c + 1 periods over the buffer, 10 V peak,

@@ -108,14 +108,7 @@ bool LineReader::Fill()
 
 Line LineReader::Finish(const char* begin, size_t size, bool ended)
 {
-    if (ended && size > 0 && begin[size - 1] == '\r')
-        --size;
-    // The readers see C strings: a NUL ends the line's text, line end included.
-    if (const void* nul = has_nul_ ? std::memchr(begin, '\0', size) : nullptr) {
-        size = static_cast<size_t>(static_cast<const char*>(nul) - begin);
-        ended = false;
-    }
-    return Line{std::string_view(begin, std::min(size, Line::kMaxLineChars)), ended};
+    return MakeLine(begin, size, ended, has_nul_);
 }
 
 bool LineReader::Next(Line& line)
@@ -217,6 +210,42 @@ size_t LineReader::NextLines(Line* out, size_t max)
         return got;
     // No whole line left: one line the general way (refill, long line, end).
     return Next(out[0]) ? 1 : 0;
+}
+
+bool LineReader::NextBlock(std::string& block, size_t bytes)
+{
+    if (fd_ < 0)
+        return false;
+    const size_t start = block.size();
+    for (;;) {
+        char* const base = buffer_.get();
+        if (const void* last = memrchr(base + begin_, '\n', end_ - begin_)) {
+            const size_t stop = static_cast<size_t>(static_cast<const char*>(last) - base) + 1;
+            block.append(base + begin_, stop - begin_);
+            begin_ = stop;
+            if (block.size() - start >= bytes)
+                return true;
+        }
+        if (eof_) {
+            block.append(base + begin_, end_ - begin_);
+            begin_ = end_;
+            return block.size() > start;
+        }
+        if (begin_ == 0 && end_ == kReadBuffer) {
+            Line line;
+            Next(line); // no line end in the whole buffer: the long-line path
+            block.append(line.text);
+            if (!eof_ || begin_ < end_)
+                block.push_back('\n');
+            continue;
+        }
+        if (begin_ > 0) {
+            std::memmove(base, base + begin_, end_ - begin_);
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        Fill();
+    }
 }
 
 Line LineReader::NextOrEmpty()

@@ -44,6 +44,11 @@ class LineReader {
     // the views stay valid until the next call. Lines as Next gives them, at
     // a fraction of the cost per line when lines are short.
     size_t NextLines(Line* out, size_t max);
+    // Appends the raw bytes of whole further lines to `block` until `bytes`
+    // more are there or the file ends; false when no line was left. A line
+    // longer than the read buffer arrives as Next gives it. SplitLine then
+    // makes of each the Line that Next would give.
+    bool NextBlock(std::string& block, size_t bytes);
 
   private:
     bool Fill();
@@ -58,6 +63,25 @@ class LineReader {
     char long_line_[Line::kMaxLineChars];
 };
 
+// The Line of the raw bytes of one line (`ended`: a line end followed them);
+// `may_hold_nul` false skips the search for a NUL.
+inline Line MakeLine(const char* begin, size_t size, bool ended, bool may_hold_nul)
+{
+    if (ended && size > 0 && begin[size - 1] == '\r')
+        --size;
+    // The readers see C strings: a NUL ends the line's text, line end included.
+    if (may_hold_nul) {
+        for (size_t i = 0; i < size; ++i) {
+            if (begin[i] == '\0') {
+                size = i;
+                ended = false;
+                break;
+            }
+        }
+    }
+    return Line{std::string_view(begin, size < Line::kMaxLineChars ? size : Line::kMaxLineChars), ended};
+}
+
 // Fields are the runs of characters between commas; consecutive commas count
 // as one separator, so empty runs are not fields. Index 0 is the first field.
 // The text of a field never holds the line end.
@@ -69,6 +93,36 @@ std::string_view FieldOr(const Line& line, int index);
 // strtod-like: leading blanks and a sign allowed, parsing stops at the first
 // other character, text without a number gives 0.
 double ParseDouble(std::string_view text);
+// ParseDouble with the plain decimals of a data CSV ("-12.345") taken in line.
+inline double ParseDecimal(std::string_view text)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* const e = p + text.size();
+    const bool negative = p < e && *p == '-';
+    p += negative;
+    const char* const whole = p;
+    uint64_t mantissa = 0;
+    while (p < e && static_cast<unsigned char>(*p - '0') < 10)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    const size_t digits = static_cast<size_t>(p - whole);
+    size_t decimals = 0;
+    if (p < e && *p == '.') {
+        const char* const fraction = ++p;
+        while (p < e && static_cast<unsigned char>(*p - '0') < 10)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        decimals = static_cast<size_t>(p - fraction);
+    }
+    // At most 15 digits are exact in a double: one correctly rounded division.
+    if (digits == 0 || digits + decimals > 15 ||
+        (p < e && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')))
+        return ParseDouble(text);
+    double v = static_cast<double>(mantissa);
+    if (decimals)
+        v /= kPow10[decimals];
+    return negative ? -v : v;
+}
 // atoi-like, saturating at the 32-bit limits; callers store it at their
 // field's width.
 int32_t ParseInt(std::string_view text);

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +163,44 @@ TEST_F(DataCsv, ReadsTheChosenColumnOfItsOwnFile)
         1));
     EXPECT_FLOAT_EQ((*table)[0], 2.5f);
     EXPECT_FLOAT_EQ((*table)[99999], 0.0f);
+}
+
+// A large import is read in blocks over several cores; every value must be
+// the one a plain line-by-line read gives. 100000 rows map one to one onto the
+// table.
+TEST_F(DataCsv, LargeImportsReadAsLineByLine)
+{
+    using namespace std::string_literals;
+    const std::string forms[] = {"%,",   " %,",    ",,%,x,", "%e1,",      "-%",
+                                 "abc,", ",",      "",       "%\r",       "%\0,9,"s,
+                                 "+%,",  "0x1p3,", "%.5.5,", "%%%%%%%%,", std::string(600, '7') + "%,"};
+    std::string body;
+    for (int i = 0; i < kTableLength; ++i) {
+        std::string row = forms[static_cast<size_t>(i) % std::size(forms)];
+        const std::string value = std::to_string(i % 1000) + "." + std::to_string(i % 7);
+        for (size_t at; (at = row.find('%')) != std::string::npos;)
+            row.replace(at, 1, value);
+        body += row + (i % 3 ? "\r\n" : "\n");
+    }
+    body.pop_back(); // the last line ends without a line end
+    for (int column : {0, 1}) {
+        const std::string path =
+            Put("large.csv", "Generator Waveform\nx\n144,1,100000\nData\n1.5,2.5,\n" + body);
+        auto table = Marked();
+        ASSERT_TRUE(ReadArbitraryData(path, *table, column));
+
+        LineReader in;
+        ASSERT_TRUE(in.Open(path));
+        for (int skip = 0; skip < 5; ++skip)
+            in.NextOrEmpty();
+        Line line;
+        for (int i = 1; i < kTableLength; ++i) {
+            ASSERT_TRUE(in.Next(line));
+            const float want = static_cast<float>(ParseDouble(FieldOr(line, column)));
+            ASSERT_EQ(std::memcmp(&want, &(*table)[static_cast<size_t>(i)], sizeof want), 0)
+                << "row " << i << " column " << column << ": " << line.text;
+        }
+    }
 }
 
 TEST_F(DataCsv, ResamplesToTheTable)

@@ -122,11 +122,12 @@ TEST(ParseDouble, MatchesStrtod)
                            "+-1"};
     for (const char* c : cases) {
         const double want = std::strtod(c, nullptr);
-        const double got = ParseDouble(c);
-        if (std::isnan(want))
-            EXPECT_TRUE(std::isnan(got)) << c;
-        else
-            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << c << ": " << got << " vs " << want;
+        for (const double got : {ParseDouble(c), ParseDecimal(c)}) {
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(got)) << c;
+            else
+                EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << c << ": " << got << " vs " << want;
+        }
     }
     std::mt19937 rng(7);
     char buf[64];
@@ -145,6 +146,8 @@ TEST(ParseDouble, MatchesStrtod)
         const double want = std::strtod(buf, nullptr);
         const double got = ParseDouble(buf);
         ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << buf;
+        const double decimal = ParseDecimal(buf);
+        ASSERT_EQ(std::memcmp(&want, &decimal, sizeof want), 0) << buf;
     }
 }
 
