@@ -327,8 +327,8 @@ TEST_F(TableTest, NoiseKeepsItsValueOverZeroDraws)
 {
     // Start states that put a pair with a zero draw at given entries of the
     // table: the first, one inside a piece and at piece starts of the
-    // parallel build (which splits tables into pieces of multiples of 8).
-    const int entries[] = {0, 5, 6256, 50000};
+    // parallel build (a lone table goes in 4 or 8 pieces of multiples of 8).
+    const int entries[] = {0, 5, 12504, 25000, 50000};
     std::vector<uint32_t> starts;
     uint32_t s = 1;
     while (starts.size() < std::size(entries)) {
