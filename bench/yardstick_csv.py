@@ -59,17 +59,17 @@ def yardstick(folder, repeat):
     return {"write_all_channels_csv": write_ms, "import_data_csv": read_ms}
 
 
-def run_bench(path):
-    out = subprocess.run([path, "--benchmark_format=json", "--benchmark_repetitions=3",
-                          "--benchmark_report_aggregates_only=true"],
+def run_bench(path, repeat):
+    out = subprocess.run([path, "--benchmark_format=json", "--benchmark_repetitions=%d" % repeat],
                          check=True, capture_output=True, text=True).stdout
+    # The best repetition, as for the yardstick: other load only slows runs down.
     times = {}
     for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") != "median":
+        if b.get("run_type") != "iteration":
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
         name = b["run_name"].split("/")[0]
-        times[name] = b["real_time"] * scale
+        times[name] = min(times.get(name, float("inf")), b["real_time"] * scale)
     return {"write_all_channels_csv": times["BM_WriteAllChannelsCsv"],
             "import_data_csv": times["BM_ReadArbitraryData"]}
 
@@ -77,14 +77,14 @@ def run_bench(path):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--bench", help="bench_csv program to set beside the yardstick")
-    ap.add_argument("--repeat", type=int, default=3)
+    ap.add_argument("--repeat", type=int, default=5, help="runs of each; the best counts")
     ap.add_argument("--json", action="store_true", help="print one JSON object")
     args = ap.parse_args()
 
     base = "/dev/shm" if os.path.isdir("/dev/shm") else None  # as bench_csv: memory, not disk
     with tempfile.TemporaryDirectory(prefix="orvane-yardstick-csv.", dir=base) as folder:
         numpy_ms = yardstick(folder, args.repeat)
-    ours_ms = run_bench(args.bench) if args.bench else None
+    ours_ms = run_bench(args.bench, args.repeat) if args.bench else None
 
     if args.json:
         print(json.dumps({"numpy_ms": numpy_ms, "orvane_ms": ours_ms}))

@@ -93,7 +93,7 @@ float ParseFloat(const Line& row, int field)
 
 constexpr size_t kBlockBytes = size_t{4} << 20;
 constexpr size_t kBytesPerThread = size_t{256} << 10;
-constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxThreads = 4;
 
 // Cores an import may use: ORVANE_THREADS when set (as for the synthesis),
 // else every core, at most kMaxThreads.
@@ -114,14 +114,12 @@ template <class Convert>
 void ConvertLines(const char* begin, const char* end, bool may_hold_nul, size_t max, const Convert& convert,
                   std::vector<float>& out)
 {
-    while (begin < end && out.size() < max) {
-        const char* nl = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(end - begin)));
-        const bool ended = nl != nullptr;
-        if (!ended)
-            nl = end;
-        out.push_back(convert(MakeLine(begin, static_cast<size_t>(nl - begin), ended, may_hold_nul)));
-        begin = nl + 1;
-    }
+    if (max == 0)
+        return;
+    ForEachLine(begin, end, may_hold_nul, [&](const Line& line) {
+        out.push_back(convert(line));
+        return out.size() < max;
+    });
 }
 
 // Stores `convert` of rows `first` .. n - 1 into work; answers n, or the row
