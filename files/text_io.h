@@ -89,16 +89,15 @@ inline Line MakeLine(const char* begin, size_t size, bool ended, bool may_hold_n
 
 // Calls visit(const Line&) for each line of the raw bytes [begin, end), the
 // last one also without a line end, while it answers true.
-template <class Visit>
-void ForEachLine(const char* begin, const char* end, bool may_hold_nul, Visit&& visit)
+template <class Visit> void ForEachLine(const char* begin, const char* end, bool may_hold_nul, Visit&& visit)
 {
     const char* line = begin;
     const char* at = begin;
 #if defined(__SSE2__)
     const __m128i newline = _mm_set1_epi8('\n');
     for (; end - at >= 16; at += 16) {
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), newline)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), newline)));
         while (mask != 0) {
             const char* nl = at + std::countr_zero(mask);
             if (!visit(MakeLine(line, static_cast<size_t>(nl - line), true, may_hold_nul)))
