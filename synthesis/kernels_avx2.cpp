@@ -4,7 +4,6 @@
 // come out bit for bit the same. The sine kinds use a faster sine whose error
 // stays far below the single-precision step each entry is rounded to.
 #include <immintrin.h>
-#include <sleef.h>
 
 #include <cmath>
 #include <cstdint>
@@ -17,7 +16,8 @@ namespace {
 // sin(x) for |x| below kSinFastLimit: x - k*pi in two parts (exact products
 // in the fused operations), then the odd series to x^15 on [-pi/2, pi/2].
 // Its cut-off, below 7e-12, stays far under the single-precision step that
-// every entry is rounded to. Larger arguments (long chirps) go to SLEEF.
+// every entry is rounded to. Larger arguments (long chirps) take the library
+// sine.
 inline __m256d SinFast(__m256d x)
 {
     const __m256d k = _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(0.31830988618379067154)),
@@ -36,6 +36,16 @@ inline __m256d SinFast(__m256d x)
     // sin(r + k pi) = (-1)^k sin(r)
     const __m256i odd = _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_cvtpd_epi32(k)), 63);
     return _mm256_xor_pd(s, _mm256_castsi256_pd(odd));
+}
+
+// The library sine lane by lane, for arguments the fast one does not cover.
+inline __m256d SinExact(__m256d x)
+{
+    alignas(32) double v[4];
+    _mm256_store_pd(v, x);
+    for (double& e : v)
+        e = std::sin(e);
+    return _mm256_load_pd(v);
 }
 
 // u = i / 100000 in single precision, for the 8 entries from i.
@@ -111,7 +121,7 @@ template <TableKind K, bool kChecked> inline __m128 Sine4(const SineConstants& c
         // Also catches NaN, which the exact sine keeps.
         const __m256d abs = _mm256_andnot_pd(_mm256_set1_pd(-0.0), arg);
         const __m256d ok = _mm256_cmp_pd(abs, _mm256_set1_pd(kSinFastLimit), _CMP_LT_OQ);
-        sine = _mm256_movemask_pd(ok) == 0xF ? SinFast(arg) : Sleef_sind4_u10avx2(arg);
+        sine = _mm256_movemask_pd(ok) == 0xF ? SinFast(arg) : SinExact(arg);
     } else {
         sine = SinFast(arg);
     }

@@ -2,7 +2,6 @@
 // kernels_avx2.cpp, eight entries per operation. Compiled with -mavx512f
 // -mavx512dq and only called when the processor has both.
 #include <immintrin.h>
-#include <sleef.h>
 
 #include <cmath>
 #include <cstdint>
@@ -32,6 +31,15 @@ inline __m512d SinFast(__m512d x)
     // sin(r + k pi) = (-1)^k sin(r)
     const __m512i odd = _mm512_slli_epi64(_mm512_cvtepi32_epi64(_mm512_cvtpd_epi32(k)), 63);
     return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(s), odd));
+}
+
+inline __m512d SinExact(__m512d x)
+{
+    alignas(64) double v[8];
+    _mm512_store_pd(v, x);
+    for (double& e : v)
+        e = std::sin(e);
+    return _mm512_load_pd(v);
 }
 
 struct Constants {
@@ -71,7 +79,7 @@ template <TableKind K, bool kChecked> inline __m256 Sine8(const Constants& c, __
     if constexpr (kChecked) {
         const __m512d abs = _mm512_abs_pd(arg);
         const __mmask8 ok = _mm512_cmp_pd_mask(abs, _mm512_set1_pd(kSinFastLimit), _CMP_LT_OQ);
-        sine = ok == 0xFF ? SinFast(arg) : Sleef_sind8_u10avx512f(arg);
+        sine = ok == 0xFF ? SinFast(arg) : SinExact(arg);
     } else {
         sine = SinFast(arg);
     }

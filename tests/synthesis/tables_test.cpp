@@ -204,6 +204,15 @@ std::vector<ChannelSetting> Variety()
         c.sweep = 1, c.sweep_time = 1, c.sweep_item1 = 20.0f, c.sweep_item2 = 1.0f,
         c.sweep_unit = static_cast<int16_t>(42013);
     });
+    // Long chirps: arguments near 5e7 and near 5e9 radians.
+    add(kSine, [](ChannelSetting& c) {
+        c.sweep = 1, c.sweep_time = 30000, c.sweep_item1 = 1.0f, c.sweep_item2 = 1.2f;
+        c.sweep_unit = static_cast<int16_t>(42012);
+    });
+    add(kSine, [](ChannelSetting& c) {
+        c.sweep = 1, c.sweep_time = 32000, c.sweep_item1 = 100.0f, c.sweep_item2 = 90.0f;
+        c.sweep_unit = static_cast<int16_t>(42012);
+    });
     add(kSine, [](ChannelSetting& c) {
         c.sweep = 2, c.sweep_time = 4, c.sweep_item1 = 0.0f, c.sweep_item2 = 7.0f, c.phase = 10.0f;
     });
