@@ -13,7 +13,8 @@ struct TimingResult {
 };
 
 // Derives frequency_hz, the automatic data_num and, on success, sampling_clock.
-// Fails as well when `channels` is outside 1..16 or above the records in the list.
+// Fails as well, before writing anything, when `channels` is outside 1..16 or
+// above the records in the list; values that are not numbers fail the checks.
 TimingResult SolveTiming(Data& settings, int32_t period_count);
 
 // Recomputes every PeriodTable of the settings and the whole output record.
@@ -21,7 +22,8 @@ TimingResult SolveTiming(Data& settings, int32_t period_count);
 // 1..16 or above the records in the list, more than 16 records, a base block
 // outside 1..262144 samples, a period count beyond 32 bits) fails before
 // anything is touched. A burst that does not fit fails with the base block in
-// the buffer and the rejected wave count stored.
+// the buffer and the rejected wave count stored. Unchecked burst counts (a
+// pause longer than the buffer, negative counts) never write outside it.
 bool BuildOutput(Data& settings, GData& output);
 
 // Building blocks shared with the editors.
