@@ -273,8 +273,9 @@ bool BuildOutput(Data& s, GData& out)
     const int threads = std::min(SynthesisThreads(), std::max(1, 4 * records));
     int per_table = 1;
     if (threads > 1) {
-        // About two pieces per thread, each a multiple of 8 entries.
-        per_table = std::clamp((2 * threads + records - 1) / records, 1, 32);
+        // About four pieces per thread, each a multiple of 8 entries: cores
+        // that other work slows down then take fewer of them.
+        per_table = std::clamp((4 * threads + records - 1) / records, 1, 32);
     }
     std::vector<Piece> pieces;
     std::vector<detail::NoiseSeam> seams;
