@@ -664,6 +664,31 @@ class UiAdvancedTest : public QObject {
         QCOMPARE(QString::fromStdString(sy.str()), QString::fromStdString(sx.str()));
     }
 
+    void infeasibleFileLeavesTheDocument()
+    {
+        // 10 kHz needs a 10 us clock; this device's shortest is 50 us.
+        Open("[DAC000]\nmin_clock_us = 50\n");
+        Type(Edit(1003), QStringLiteral("20"));
+        Data s;
+        s.devname_name = "DAC000";
+        s.channels = 3;
+        ResizeChannelList(s, 3);
+        s.frequency = 10000.0f;
+        s.channel_list[1].waveform = kSquare;
+        const QString file = Path("fast.ini");
+        QCOMPARE(WriteSettingsFile(file.toStdString(), s, 1), 0);
+
+        QVERIFY(!Panel()->ApplySettings(s));
+        QCOMPARE(Settings().channels, int16_t(1));
+        QCOMPARE(Settings().frequency, 20.0f);
+        QCOMPARE(Settings().min_sampling_clock, 50.0f);
+        QCOMPARE(Edit(1003)->text().trimmed(), QStringLiteral("20.0"));
+        QCOMPARE(Combo(1026)->currentIndex(), 0);
+        child_->LoadSettingsFile(file);
+        QCOMPARE(Settings().channels, int16_t(1));
+        QCOMPARE(Settings().frequency_hz, 20.0f);
+    }
+
     void reinitialiseMessage()
     {
         Settings().channels = 3;

@@ -1011,6 +1011,8 @@ bool PanelAdvanced::ApplySettings(Data incoming)
 {
     COrvaneDoc& doc = Doc();
     Data& s = doc.settings;
+    // What a refused set-up gives back: the document as it was.
+    Data before = s;
 
     // The device: the incoming one when it is installed, else the current one
     // again, else the first.
@@ -1063,8 +1065,27 @@ bool PanelAdvanced::ApplySettings(Data incoming)
     s.stop_trigger = incoming.stop_trigger;
     ApplyLoadedChannels(incoming, s, Frame().LoadingPath());
 
-    if (!AdoptLoadedTiming(s))
+    if (!AdoptLoadedTiming(s)) {
+        // The timing cannot work on this device: the document keeps its own
+        // set-up (and its device), so that nothing half-loaded is shown,
+        // built or restored from.
+        Data opened_device = std::move(s);
+        s = std::move(before);
+        if (current >= 0 && current != opened_at) {
+            OpenDevice(current);
+            device_list_->setCurrentIndex(current);
+        } else {
+            s.devname = opened_device.devname;
+            s.devname_name = opened_device.devname_name;
+            s.resolution = opened_device.resolution;
+            s.min_sampling_clock = opened_device.min_sampling_clock;
+            s.max_samples = opened_device.max_samples;
+            if (!s.channel_list.empty() && !opened_device.channel_list.empty())
+                s.channel_list.front().range = opened_device.channel_list.front().range;
+        }
+        ShowSettings();
         return false;
+    }
 
     FillChannelCount();
     channel_count_->setCurrentIndex(s.channels - 1 < channel_count_->count() ? s.channels - 1 : 0);
