@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "files/atomic_file.h"
@@ -91,92 +89,19 @@ float ParseFloat(const Line& row, int field)
     return static_cast<float>(FieldValue(row, field));
 }
 
-constexpr size_t kBlockBytes = size_t{4} << 20;
-constexpr size_t kBytesPerThread = size_t{256} << 10;
-constexpr unsigned kMaxThreads = 4;
-
-// Cores an import may use: ORVANE_THREADS when set (as for the synthesis),
-// else every core, at most kMaxThreads.
-unsigned ImportThreads()
-{
-    unsigned n = std::thread::hardware_concurrency();
-    if (const char* env = std::getenv("ORVANE_THREADS")) {
-        const int v = std::atoi(env);
-        if (v > 0)
-            n = static_cast<unsigned>(v);
-    }
-    return std::clamp(n, 1u, kMaxThreads);
-}
-
-// Converts the lines of block[begin, end) (whole lines, the last one may lack
-// its line end) with `convert`, at most `max` of them.
-template <class Convert>
-void ConvertLines(const char* begin, const char* end, bool may_hold_nul, size_t max, const Convert& convert,
-                  std::vector<float>& out)
-{
-    if (max == 0)
-        return;
-    ForEachLine(begin, end, may_hold_nul, [&](const Line& line) {
-        out.push_back(convert(line));
-        return out.size() < max;
-    });
-}
-
 // Stores `convert` of rows `first` .. n - 1 into work; answers n, or the row
-// count reached when the file ends first. The rows are read a block at a
-// time and a large block is converted on several cores, each taking a run of
-// whole lines; the values are the same as line by line.
+// count reached when the file ends first.
 template <class Convert> int ReadColumn(LineReader& in, int n, int first, const Convert& convert, float* work)
 {
-    std::string block;
-    block.reserve(kBlockBytes + (size_t{1} << 17));
-    std::vector<std::vector<float>> parts;
+    constexpr size_t kBatch = 256;
+    Line rows[kBatch];
     int i = first;
     while (i < n) {
-        block.clear();
-        if (!in.NextBlock(block, kBlockBytes))
+        const size_t got = in.NextLines(rows, std::min(kBatch, static_cast<size_t>(n - i)));
+        if (got == 0)
             return i;
-        const bool may_hold_nul = std::memchr(block.data(), '\0', block.size()) != nullptr;
-        const size_t wanted = static_cast<size_t>(n - i);
-        static const unsigned cores = ImportThreads();
-        const size_t threads = std::clamp<size_t>(block.size() / kBytesPerThread, 1, cores);
-        // Runs of whole lines: each cut moves on to just after a line end.
-        std::vector<const char*> cuts{block.data()};
-        const char* const end = block.data() + block.size();
-        for (size_t t = 1; t < threads; ++t) {
-            const char* at = std::max<const char*>(cuts.back(), block.data() + block.size() * t / threads);
-            const char* nl =
-                at < end ? static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))
-                         : nullptr;
-            cuts.push_back(nl ? nl + 1 : end);
-        }
-        cuts.push_back(end);
-        parts.resize(threads);
-        for (auto& p : parts) {
-            p.clear();
-            p.reserve(std::min(wanted, block.size() / threads / 2 + 16));
-        }
-        auto run = [&](size_t t) {
-            ConvertLines(cuts[t], cuts[t + 1], may_hold_nul, wanted, convert, parts[t]);
-        };
-        std::vector<std::thread> helpers;
-        for (size_t t = 1; t < threads; ++t) {
-            try {
-                helpers.emplace_back(run, t);
-            } catch (...) {
-                break; // no thread to be had: this one does the rest
-            }
-        }
-        run(0);
-        for (size_t t = helpers.size() + 1; t < threads; ++t)
-            run(t);
-        for (std::thread& h : helpers)
-            h.join();
-        for (const auto& p : parts) {
-            const size_t take = std::min(p.size(), static_cast<size_t>(n - i));
-            std::copy_n(p.begin(), take, work + i);
-            i += static_cast<int>(take);
-        }
+        for (size_t k = 0; k < got; ++k)
+            work[i++] = convert(rows[k]);
     }
     return n;
 }

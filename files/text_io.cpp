@@ -212,42 +212,6 @@ size_t LineReader::NextLines(Line* out, size_t max)
     return Next(out[0]) ? 1 : 0;
 }
 
-bool LineReader::NextBlock(std::string& block, size_t bytes)
-{
-    if (fd_ < 0)
-        return false;
-    const size_t start = block.size();
-    for (;;) {
-        char* const base = buffer_.get();
-        if (const void* last = memrchr(base + begin_, '\n', end_ - begin_)) {
-            const size_t stop = static_cast<size_t>(static_cast<const char*>(last) - base) + 1;
-            block.append(base + begin_, stop - begin_);
-            begin_ = stop;
-            if (block.size() - start >= bytes)
-                return true;
-        }
-        if (eof_) {
-            block.append(base + begin_, end_ - begin_);
-            begin_ = end_;
-            return block.size() > start;
-        }
-        if (begin_ == 0 && end_ == kReadBuffer) {
-            Line line;
-            Next(line); // no line end in the whole buffer: the long-line path
-            block.append(line.text);
-            if (!eof_ || begin_ < end_)
-                block.push_back('\n');
-            continue;
-        }
-        if (begin_ > 0) {
-            std::memmove(base, base + begin_, end_ - begin_);
-            end_ -= begin_;
-            begin_ = 0;
-        }
-        Fill();
-    }
-}
-
 Line LineReader::NextOrEmpty()
 {
     Line line;

@@ -3,16 +3,11 @@
 // decimal separator, whatever LC_NUMERIC the program runs under.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace orvane {
 
@@ -49,11 +44,6 @@ class LineReader {
     // the views stay valid until the next call. Lines as Next gives them, at
     // a fraction of the cost per line when lines are short.
     size_t NextLines(Line* out, size_t max);
-    // Appends the raw bytes of whole further lines to `block` until `bytes`
-    // more are there or the file ends; false when no line was left. A line
-    // longer than the read buffer arrives as Next gives it. SplitLine then
-    // makes of each the Line that Next would give.
-    bool NextBlock(std::string& block, size_t bytes);
 
   private:
     bool Fill();
@@ -85,37 +75,6 @@ inline Line MakeLine(const char* begin, size_t size, bool ended, bool may_hold_n
         }
     }
     return Line{std::string_view(begin, size < Line::kMaxLineChars ? size : Line::kMaxLineChars), ended};
-}
-
-// Calls visit(const Line&) for each line of the raw bytes [begin, end), the
-// last one also without a line end, while it answers true.
-template <class Visit> void ForEachLine(const char* begin, const char* end, bool may_hold_nul, Visit&& visit)
-{
-    const char* line = begin;
-    const char* at = begin;
-#if defined(__SSE2__)
-    const __m128i newline = _mm_set1_epi8('\n');
-    for (; end - at >= 16; at += 16) {
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), newline)));
-        while (mask != 0) {
-            const char* nl = at + std::countr_zero(mask);
-            if (!visit(MakeLine(line, static_cast<size_t>(nl - line), true, may_hold_nul)))
-                return;
-            line = nl + 1;
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; at < end; ++at) {
-        if (*at == '\n') {
-            if (!visit(MakeLine(line, static_cast<size_t>(at - line), true, may_hold_nul)))
-                return;
-            line = at + 1;
-        }
-    }
-    if (line < end)
-        visit(MakeLine(line, static_cast<size_t>(end - line), false, may_hold_nul));
 }
 
 // Fields are the runs of characters between commas; consecutive commas count

@@ -165,9 +165,9 @@ TEST_F(DataCsv, ReadsTheChosenColumnOfItsOwnFile)
     EXPECT_FLOAT_EQ((*table)[99999], 0.0f);
 }
 
-// A large import is read in blocks over several cores; every value must be
-// the one a plain line-by-line read gives. 100000 rows map one to one onto the
-// table.
+// A large import is read in batches of lines across many refills of the read
+// buffer; every value must be the one a plain line-by-line read gives. 100000
+// rows map one to one onto the table.
 TEST_F(DataCsv, LargeImportsReadAsLineByLine)
 {
     using namespace std::string_literals;
