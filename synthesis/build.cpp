@@ -231,7 +231,9 @@ TimingResult SolveTiming(Data& s, int32_t period_count)
     return result;
 }
 
-bool BuildOutput(Data& s, GData& out)
+namespace {
+
+bool Build(Data& s, GData& out)
 {
     // Refuse what cannot be laid out inside the buffer before touching anything.
     if (!ChannelsUsable(s) || s.channel_list.size() > static_cast<size_t>(kMaxChannels))
@@ -348,6 +350,19 @@ bool BuildOutput(Data& s, GData& out)
         return ExpandBurst(s, out, block);
     out.wave_count = 1.0f;
     return true;
+}
+
+} // namespace
+
+bool BuildOutput(Data& s, GData& out)
+{
+    // The work lists of the threads are the only other allocations; without
+    // memory the build fails as it does without the burst's scratch copy.
+    try {
+        return Build(s, out);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void SetSynthesisThreads(int count)

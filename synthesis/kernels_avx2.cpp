@@ -65,16 +65,17 @@ struct UnitCircle {
 
 const UnitCircle& GetUnitCircle()
 {
-    static const UnitCircle* circle = [] {
-        auto* c = new UnitCircle;
+    static UnitCircle circle;
+    static const bool ready = [] {
         for (int i = 0; i < kEntries; ++i) {
             const double x = kTwoPi * static_cast<double>(static_cast<float>(i) / 100000.0f);
-            c->sin[i] = std::sin(x);
-            c->cos[i] = std::cos(x);
+            circle.sin[i] = std::sin(x);
+            circle.cos[i] = std::cos(x);
         }
-        return c;
+        return true;
     }();
-    return *circle;
+    (void)ready;
+    return circle;
 }
 
 // The constants of a sine kind, worked out once per range.
