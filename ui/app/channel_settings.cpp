@@ -222,7 +222,6 @@ void PanelAdvanced::RelabelForWaveform(int waveform, int record)
         sweep_->addItems({Text(42015), Text(42022)});
     else
         sweep_->addItems({Text(42015), Text(42019), Text(42020), Text(42021)});
-    sine_sweeps_ = waveform == kSine;
     SelectOrReset(sweep_, r.sweep, &r.sweep);
     Show(sweep_time_, FormatValue(0, r.sweep_time));
     ShowSweepRange(waveform, r);
@@ -291,8 +290,7 @@ int PanelAdvanced::ChooseArbitraryFile(int index)
     const std::string file = path->toStdString();
     auto table = std::make_unique<PeriodTable>();
     ChannelSetting& r = s.channel_list[static_cast<size_t>(index)];
-    ChannelSetting probe_path;
-    if (!probe_path.set_path(file) || !LoadArbitraryData(file, *table, 0))
+    if (file.size() >= static_cast<size_t>(kPathCapacity) || !LoadArbitraryData(file, *table, 0))
         return warn(text::kFailedToLoad);
     r.set_path(file);
     r.table = *table;

@@ -107,7 +107,7 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, int id = 0)
 
 } // namespace
 
-void PanelAdvanced::WatchEdit(QLineEdit* edit, int)
+void PanelAdvanced::WatchEdit(QLineEdit* edit)
 {
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Wide enough for the longest value text ("%8.3f" of a negative offset).
@@ -134,10 +134,10 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
         c->installEventFilter(this);
         return c;
     };
-    auto edit = [&](int id, int target) {
+    auto edit = [&](int id) {
         auto* e = new QLineEdit(device_group_);
         e->setObjectName(QString::number(id));
-        WatchEdit(e, target);
+        WatchEdit(e);
         return e;
     };
     // Digits only; the blanks of the right-aligned "%7d" form stay allowed.
@@ -154,7 +154,7 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
 
     frequency_type_ = combo(1108);
     g->addWidget(frequency_type_, row++, 0, 1, 3);
-    frequency_ = edit(1003, kTargetFrequency);
+    frequency_ = edit(1003);
     frequency_unit_ = combo(1029);
     frequency_unit_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("msec")) + 36);
     g->addWidget(frequency_, row, 0, 1, 2);
@@ -165,13 +165,13 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
     g->addWidget(burst_type_, row++, 0, 1, 3);
 
     g->addWidget(MakeLabel(Dlg(99004), device_group_), row, 0);
-    wave_num_ = edit(1110, kTargetWaveNum);
+    wave_num_ = edit(1110);
     wave_num_->setValidator(digits);
     g->addWidget(wave_num_, row, 1);
     g->addWidget(MakeLabel(Dlg(99005), device_group_), row++, 2);
 
     g->addWidget(MakeLabel(Dlg(99006), device_group_), row, 0);
-    stop_value_ = edit(1111, kTargetStop);
+    stop_value_ = edit(1111);
     g->addWidget(stop_value_, row, 1);
     stop_unit_ = MakeLabel(Dlg(1040), device_group_, 1040);
     g->addWidget(stop_unit_, row++, 2);
@@ -186,7 +186,7 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
     d->addWidget(MakeLabel(Dlg(99007), data_group_), 1, 0);
     data_num_ = new QLineEdit(data_group_);
     data_num_->setObjectName(QStringLiteral("1004"));
-    WatchEdit(data_num_, 0);
+    WatchEdit(data_num_);
     data_num_->setValidator(digits);
     d->addWidget(data_num_, 1, 1);
     g->addWidget(data_group_, row++, 0, 1, 3);
@@ -218,10 +218,10 @@ QWidget* PanelAdvanced::BuildChannelGroup()
         c->installEventFilter(this);
         return c;
     };
-    auto edit = [&](int id, int target) {
+    auto edit = [&](int id) {
         auto* e = new QLineEdit(channel_group_);
         e->setObjectName(QString::number(id));
-        WatchEdit(e, target);
+        WatchEdit(e);
         return e;
     };
     auto label = [&](const QString& text, int id = 0) { return MakeLabel(text, channel_group_, id); };
@@ -233,7 +233,7 @@ QWidget* PanelAdvanced::BuildChannelGroup()
 
     amplitude_type_ = combo(1107);
     amplitude_type_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    amplitude_ = edit(1020, 1);
+    amplitude_ = edit(1020);
     amplitude_unit_ = combo(1066);
     amplitude_unit_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("msec")) + 36);
     g->addWidget(amplitude_type_, row, 0);
@@ -241,19 +241,19 @@ QWidget* PanelAdvanced::BuildChannelGroup()
     g->addWidget(amplitude_unit_, row++, 2);
 
     g->addWidget(label(Dlg(99009)), row, 0);
-    offset_ = edit(1021, 2);
+    offset_ = edit(1021);
     g->addWidget(offset_, row, 1);
     offset_unit_ = label(QString(), 1067);
     g->addWidget(offset_unit_, row++, 2);
 
     duty_label_ = label(Text(42029), 1105);
     g->addWidget(duty_label_, row, 0);
-    duty_ = edit(1018, 4);
+    duty_ = edit(1018);
     g->addWidget(duty_, row, 1);
     g->addWidget(label(Dlg(99010)), row++, 2);
 
     g->addWidget(label(Dlg(99011)), row, 0);
-    phase_ = edit(1023, 5);
+    phase_ = edit(1023);
     g->addWidget(phase_, row, 1);
     g->addWidget(label(Dlg(99012)), row++, 2);
 
@@ -268,18 +268,18 @@ QWidget* PanelAdvanced::BuildChannelGroup()
     g->addWidget(sweep_, row++, 1, 1, 2);
 
     g->addWidget(label(Dlg(99015)), row, 0);
-    sweep_time_ = edit(1041, 6);
+    sweep_time_ = edit(1041);
     sweep_time_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ 0-9]*")), this));
     g->addWidget(sweep_time_, row, 1);
     g->addWidget(label(Dlg(99016)), row++, 2);
 
     g->addWidget(label(Dlg(99017)), row, 0);
-    sweep_start_ = edit(1042, 7);
+    sweep_start_ = edit(1042);
     sweep_unit1_ = label(Dlg(1093), 1093);
     g->addWidget(sweep_start_, row, 1);
     g->addWidget(sweep_unit1_, row++, 2);
-    sweep_end_ = edit(1043, 8);
+    sweep_end_ = edit(1043);
     sweep_unit2_ = label(Dlg(1094), 1094);
     g->addWidget(sweep_end_, row, 1);
     g->addWidget(sweep_unit2_, row++, 2);
@@ -536,7 +536,6 @@ bool PanelAdvanced::InitPanel()
         freqrate_->addItem(QString::number(k));
     sweep_->clear();
     sweep_->addItems({Text(42015), Text(42019), Text(42020), Text(42021)});
-    sine_sweeps_ = true;
 
     SetSweepUnitLabels();
     ShowSettings();

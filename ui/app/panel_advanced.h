@@ -72,8 +72,8 @@ class PanelAdvanced : public SettingsPanel {
     QWidget* BuildDeviceGroup();
     QWidget* BuildChannelGroup();
     QWidget* BuildButtonRow();
-    // Registers a numeric edit: its kill focus and Return run `handler`.
-    void WatchEdit(QLineEdit* edit, int arrow_target);
+    // Registers a numeric edit: leaving it or pressing Return validates it.
+    void WatchEdit(QLineEdit* edit);
 
     // Device group.
     // Fills the device list; answers the index of `name`, or -1.
@@ -186,9 +186,6 @@ class PanelAdvanced : public SettingsPanel {
     int shown_channel_ = -1;
     int shown_amplitude_type_ = -1;
     int shown_amplitude_unit_ = 0;
-    int shown_sweep_ = -1;
-    // Which sweep entries 1032 holds: true for the sine's four.
-    bool sine_sweeps_ = true;
     // Set while the panel fills its own controls: no handler reacts then.
     bool filling_ = false;
 };
