@@ -689,6 +689,38 @@ class UiAdvancedTest : public QObject {
         QCOMPARE(Settings().frequency_hz, 20.0f);
     }
 
+    void failedChannelMaximumAndAutomationRequests()
+    {
+        // Without a maximum the list offers what a set-up can hold.
+        Open("[DAC000]\nmin_clock_us = 50\nfail.DacGetAoMaxChannels = 7\n");
+        QCOMPARE(Combo(1026)->count(), 16);
+
+        // Request 7 adopts the staged settings; a refused set-up answers
+        // 10003 and keeps the current one.
+        COrvaneDoc& doc = child_->Doc();
+        doc.staged_settings = Settings();
+        doc.staged_settings.channels = 2;
+        ResizeChannelList(doc.staged_settings, 2);
+        doc.staged_settings.frequency = 250.0f;
+        doc.automation_open = 1;
+        doc.request_code = 7;
+        doc.request_result = 0;
+        doc.UpdateAllViews();
+        QCOMPARE(doc.request_result, 0);
+        QCOMPARE(Settings().channels, int16_t(2));
+        QCOMPARE(Combo(1026)->currentIndex(), 1);
+        QCOMPARE(Edit(1003)->text().trimmed(), QStringLiteral("250.0"));
+
+        doc.staged_settings.frequency = 10000.0f; // needs 10 us, the device 50 us
+        doc.UpdateAllViews();
+        QCOMPARE(doc.request_result, 10003);
+        QCOMPARE(Settings().frequency, 250.0f);
+        QCOMPARE(Settings().channels, int16_t(2));
+        QVERIFY(boxes_.empty());
+        doc.request_code = 0;
+        doc.automation_open = 0;
+    }
+
     void reinitialiseMessage()
     {
         Settings().channels = 3;
