@@ -84,29 +84,6 @@ class TerminalHost : public OutputHost {
     bool warned = false;
 };
 
-bool RejectUnknownOptions(const std::vector<std::string>& args, std::string& error)
-{
-    for (const std::string& a : args) {
-        if (a == "--")
-            break;
-        if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option '" + a + "'";
-            return false;
-        }
-    }
-    return true;
-}
-
-std::vector<std::string> Operands(const std::vector<std::string>& args)
-{
-    std::vector<std::string> out;
-    for (const std::string& a : args) {
-        if (a != "--")
-            out.push_back(a);
-    }
-    return out;
-}
-
 template <class T> bool ParseNumber(const std::string& text, T& value)
 {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

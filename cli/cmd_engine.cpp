@@ -15,30 +15,6 @@
 namespace orvane::cli {
 namespace {
 
-// Anything left that looks like an option is one this command does not know.
-bool RejectUnknownOptions(const std::vector<std::string>& args, std::string& error)
-{
-    for (const std::string& a : args) {
-        if (a == "--")
-            break;
-        if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option '" + a + "'";
-            return false;
-        }
-    }
-    return true;
-}
-
-std::vector<std::string> Operands(const std::vector<std::string>& args)
-{
-    std::vector<std::string> out;
-    for (const std::string& a : args)
-        if (a != "--")
-            out.push_back(a);
-    return out;
-}
-
-// Shortest text that reads back as the same float; JSON has no NaN or infinity.
 std::string JsonNumber(float v)
 {
     if (!std::isfinite(v))

@@ -37,6 +37,28 @@ const char* const kDeviceCapsHelp =
     "  --max-samples N     output memory in samples (default 262144)\n"
     "  --min-clock US      shortest sampling clock in microseconds (default 10)\n";
 
+bool RejectUnknownOptions(const std::vector<std::string>& args, std::string& error)
+{
+    for (const std::string& a : args) {
+        if (a == "--")
+            break;
+        if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> Operands(const std::vector<std::string>& args)
+{
+    std::vector<std::string> out;
+    for (const std::string& a : args)
+        if (a != "--")
+            out.push_back(a);
+    return out;
+}
+
 bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value, bool& found,
                 std::string& error)
 {

@@ -28,6 +28,13 @@ bool TakeDeviceCaps(std::vector<std::string>& args, DeviceCaps& caps, std::strin
 bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value, bool& found,
                 std::string& error);
 
+// False with a message when anything left in `args` before "--" looks like
+// an option: one the command does not know.
+bool RejectUnknownOptions(const std::vector<std::string>& args, std::string& error);
+
+// The arguments that remain, without the "--" that ends the options.
+std::vector<std::string> Operands(const std::vector<std::string>& args);
+
 // Help text of the capability options, for the commands' --help.
 extern const char* const kDeviceCapsHelp;
 
