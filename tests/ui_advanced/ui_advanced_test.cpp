@@ -684,7 +684,7 @@ class UiAdvancedTest : public QObject {
         QCOMPARE(Settings().min_sampling_clock, 50.0f);
         QCOMPARE(Edit(1003)->text().trimmed(), QStringLiteral("20.0"));
         QCOMPARE(Combo(1026)->currentIndex(), 0);
-        child_->LoadSettingsFile(file);
+        QVERIFY(!child_->LoadSettingsFile(file));
         QCOMPARE(Settings().channels, int16_t(1));
         QCOMPARE(Settings().frequency_hz, 20.0f);
     }

@@ -236,11 +236,13 @@ bool CChildFrame::LoadSettingsFile(const QString& path)
     if (!panel_)
         return false;
     loading_path_ = file;
-    panel_->ApplySettings(loaded);
+    // A set-up the panel refuses is reported as not loaded: the user would
+    // otherwise take the file for open while the old set-up stays.
+    const bool adopted = panel_->ApplySettings(loaded);
     loading_path_.clear();
     doc_->Rebuild();
     RefreshGraph();
-    return true;
+    return adopted;
 }
 
 int CChildFrame::StoreToSettings()

@@ -77,7 +77,7 @@ class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
     int ApplyWaveform(int waveform);
 
     // Loads a settings file into the document (the Open command); false when
-    // reading, the mode switch or applying failed (the document is then kept).
+    // reading or the mode switch failed or the panel refused the set-up.
     bool LoadSettingsFile(const QString& path);
     // The panel copies its edits into the settings (before Save As, data saves).
     int StoreToSettings();
