@@ -89,19 +89,51 @@ float ParseFloat(const Line& row, int field)
     return static_cast<float>(FieldValue(row, field));
 }
 
-// Stores `convert` of rows `first` .. n - 1 into work; answers n, or the row
-// count reached when the file ends first.
-template <class Convert> int ReadColumn(LineReader& in, int n, int first, const Convert& convert, float* work)
+float ToFloat(double value)
 {
-    constexpr size_t kBatch = 256;
-    Line rows[kBatch];
+    return static_cast<float>(value);
+}
+
+// Stores `finish` of the value of field `field` of rows `first` .. n - 1
+// into work; answers n, or the row count reached when the file ends first.
+// Rows are parsed where they lie in the read buffer; a row whose first field
+// is a plain decimal is taken without finding its fields first, every other
+// row the general way.
+template <class Finish>
+int ReadColumn(LineReader& in, int n, int first, int field, const Finish& finish, float* work)
+{
     int i = first;
     while (i < n) {
-        const size_t got = in.NextLines(rows, std::min(kBatch, static_cast<size_t>(n - i)));
-        if (got == 0)
-            return i;
-        for (size_t k = 0; k < got; ++k)
-            work[i++] = convert(rows[k]);
+        const std::string_view block = in.WholeLines();
+        if (block.empty()) {
+            Line row;
+            if (!in.Next(row))
+                return i;
+            work[i++] = finish(FieldValue(row, field));
+            continue;
+        }
+        const bool may_hold_nul = in.may_hold_nul();
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        // The block ends with a line end: no scan below runs past it.
+        while (p < end && i < n) {
+            double value;
+            const char* q = field == 0 ? ScanDecimal(p, value) : nullptr;
+            if (q) {
+                // The writer's rows end ",\r\n".
+                if (q[0] == ',' && q[1] == '\r' && q[2] == '\n')
+                    q += 2;
+                else
+                    while (*q != '\n')
+                        ++q;
+            } else {
+                q = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+                value = FieldValue(MakeLine(p, static_cast<size_t>(q - p), true, may_hold_nul), field);
+            }
+            work[i++] = finish(value);
+            p = q + 1;
+        }
+        in.Skip(static_cast<size_t>(p - block.data()));
     }
     return n;
 }
@@ -122,8 +154,7 @@ bool ReadDataCsv(LineReader& in, int column, float* work, int& count)
     // trailing comma of every written row leaves the line end as that field.
     const int chosen = column >= 0 && column < INT_MAX && HasField(row, column + 1) ? column : 0;
     work[0] = ParseFloat(row, chosen);
-    count = ReadColumn(
-        in, n, 1, [chosen](const Line& r) { return ParseFloat(r, chosen); }, work);
+    count = ReadColumn(in, n, 1, chosen, ToFloat, work);
     return true;
 }
 
@@ -203,12 +234,9 @@ bool ReadLoggerCsv(LineReader& in, int column, float* work, int& count)
     const double span = static_cast<double>(upper[chosen] - lower[chosen]);
     const double scale = bits == 16 ? 65536.0 : 4096.0;
     const float base = static_cast<float>(lower[chosen]);
-    auto convert = [&](const Line& r) {
-        const double raw = FieldValue(r, chosen);
-        return static_cast<float>(raw * span / scale) + base;
-    };
-    work[0] = convert(row);
-    count = ReadColumn(in, n, 1, convert, work);
+    auto convert = [&](double raw) { return static_cast<float>(raw * span / scale) + base; };
+    work[0] = convert(FieldValue(row, chosen));
+    count = ReadColumn(in, n, 1, chosen, convert, work);
     return true;
 }
 

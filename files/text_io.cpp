@@ -212,6 +212,17 @@ size_t LineReader::NextLines(Line* out, size_t max)
     return Next(out[0]) ? 1 : 0;
 }
 
+std::string_view LineReader::WholeLines() const
+{
+    if (fd_ < 0 || begin_ == end_)
+        return {};
+    const char* const base = buffer_.get() + begin_;
+    const void* last = memrchr(base, '\n', end_ - begin_);
+    if (!last)
+        return {};
+    return std::string_view(base, static_cast<size_t>(static_cast<const char*>(last) - base) + 1);
+}
+
 Line LineReader::NextOrEmpty()
 {
     Line line;

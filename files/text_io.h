@@ -45,6 +45,15 @@ class LineReader {
     // a fraction of the cost per line when lines are short.
     size_t NextLines(Line* out, size_t max);
 
+    // The lines already whole in the buffer, each with its line end (empty
+    // when none is whole: Next then refills), for callers that parse the bytes
+    // in place and pass the lines they took to Skip. The view stays valid
+    // until the next call of any other member.
+    std::string_view WholeLines() const;
+    void Skip(size_t bytes) { begin_ += bytes; }
+    // False when no NUL was read: MakeLine need not search the lines for one.
+    bool may_hold_nul() const { return has_nul_; }
+
   private:
     bool Fill();
     Line Finish(const char* begin, size_t size, bool ended);
@@ -117,6 +126,38 @@ inline double ParseDecimal(std::string_view text)
     if (decimals)
         v /= kPow10[decimals];
     return negative ? -v : v;
+}
+// ParseDecimal of text that starts at `p`, read in place: answers the end of
+// the number and stores its value, or answers nullptr where ParseDecimal
+// takes the general path. The number must be followed by a character that is
+// neither a digit nor a point (a line end will do): nothing past it is read.
+inline const char* ScanDecimal(const char* p, double& value)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = *p == '-';
+    p += negative;
+    const char* const whole = p;
+    uint64_t mantissa = 0;
+    while (static_cast<unsigned char>(*p - '0') < 10)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    size_t digits = static_cast<size_t>(p - whole);
+    if (digits == 0)
+        return nullptr;
+    size_t decimals = 0;
+    if (*p == '.') {
+        const char* const fraction = ++p;
+        while (static_cast<unsigned char>(*p - '0') < 10)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        decimals = static_cast<size_t>(p - fraction);
+    }
+    if (digits + decimals > 15 || *p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')
+        return nullptr;
+    double v = static_cast<double>(mantissa);
+    if (decimals)
+        v /= kPow10[decimals];
+    value = negative ? -v : v;
+    return p;
 }
 // atoi-like, saturating at the 32-bit limits; callers store it at their
 // field's width.
