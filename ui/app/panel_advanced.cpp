@@ -14,7 +14,6 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-#include "device/output_run.h"
 #include "edit/advanced_rules.h"
 #include "edit/refresh.h"
 #include "edit/values.h"
@@ -34,11 +33,7 @@ constexpr int kAdvancedDialog = 315;
 
 namespace {
 
-constexpr uint32_t kFaceStopped = 0xF0F0F0;
-constexpr uint32_t kFaceRunning = 0x00FF00;
-
-// Arrow targets of this panel.
-constexpr int kTargetFrequency = 3;
+// Arrow targets of this panel besides the frequency.
 constexpr int kTargetWaveNum = 9;
 constexpr int kTargetStop = 10;
 
@@ -64,8 +59,11 @@ SettingsPanel* CreateAdvancedPanel(CChildFrame& frame, QWidget* parent)
     return new PanelAdvanced(frame, parent);
 }
 
-PanelAdvanced::PanelAdvanced(CChildFrame& frame, QWidget* parent) : SettingsPanel(frame, parent)
+PanelAdvanced::PanelAdvanced(CChildFrame& frame, QWidget* parent) : PanelCommon(frame, parent)
 {
+    // Until the settings are first shown, a unit change converts from the
+    // document's unit.
+    shown_frequency_unit_ = -1;
     BuildControls();
 }
 
@@ -74,11 +72,7 @@ PanelAdvanced::PanelAdvanced(CChildFrame& frame, QWidget* parent) : SettingsPane
 
 void PanelAdvanced::BuildControls()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
+    PaintWhite();
 
     auto* top = new QVBoxLayout(this);
     top->setSizeConstraint(QLayout::SetNoConstraint);
@@ -301,31 +295,15 @@ QWidget* PanelAdvanced::BuildButtonRow()
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
-    auto arrow = [&](int id) {
-        auto* b = new QPushButton(Dlg(id), row);
-        b->setObjectName(QString::number(id));
-        b->setMinimumWidth(30);
-        h->addWidget(b);
-        return b;
-    };
+    auto arrow = [&](int id) { return AddArrowButton(Dlg(id), id, row, h); };
     up_ = arrow(1081);
     down_ = arrow(1082);
     left_ = arrow(1101);
     right_ = arrow(1102);
     h->addSpacing(10);
-    output_ = new SetColorButton(Dlg(1025), row);
-    output_->setObjectName(QStringLiteral("1025"));
-    output_->setMinimumHeight(40);
-    QFont big = output_->font();
-    big.setBold(true);
-    output_->setFont(big);
+    output_ = MakeOutputButton(Dlg(1025), row, 40);
     h->addWidget(output_, 1);
-
-    connect(left_, &QPushButton::clicked, this, [this] { OnArrowDigit(true); });
-    connect(right_, &QPushButton::clicked, this, [this] { OnArrowDigit(false); });
-    connect(up_, &QPushButton::clicked, this, [this] { OnArrowStep(true); });
-    connect(down_, &QPushButton::clicked, this, [this] { OnArrowStep(false); });
-    connect(output_, &QPushButton::clicked, this, [this] { OnOutput(); });
+    ConnectButtons();
     return row;
 }
 
@@ -373,16 +351,6 @@ void PanelAdvanced::customEvent(QEvent* event)
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-void PanelAdvanced::Show(QLineEdit* edit, const std::string& text)
-{
-    edit->setText(FromStd(text));
-}
-
-float PanelAdvanced::Number(const QLineEdit* edit)
-{
-    return ParseNumber(edit->text().toStdString());
-}
-
 int PanelAdvanced::Selection(const QComboBox* box)
 {
     return box->currentIndex() < 0 ? 0 : box->currentIndex();
@@ -396,14 +364,6 @@ bool PanelAdvanced::Running() const
 int32_t PanelAdvanced::PeriodCount() const
 {
     return Doc().output.period_count;
-}
-
-void PanelAdvanced::Refresh()
-{
-    COrvaneDoc& doc = Doc();
-    CChildFrame& frame = Frame();
-    const bool built = RefreshOutput(doc, last_status, [&frame] { frame.RefreshGraph(); });
-    doc.last_result = built ? 1 : 0;
 }
 
 void PanelAdvanced::TakeTarget(int target, int code)
@@ -439,35 +399,8 @@ QLineEdit* PanelAdvanced::EditOfTarget(int target) const
     }
 }
 
-void PanelAdvanced::SelectDigit()
-{
-    QLineEdit* edit = EditOfTarget(cursor_.arrow_target);
-    if (!edit)
-        return;
-    const TextSelection sel = DigitSelection(cursor_, edit->text().toStdString());
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->setSelection(sel.start, sel.length);
-}
-
 // ---------------------------------------------------------------------------
 // Device group
-
-int PanelAdvanced::DeviceIndex(const std::string& name) const
-{
-    for (size_t i = 0; i < devices_.size(); ++i)
-        if (devices_[i].name == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
-int PanelAdvanced::FillDeviceList(const std::string& name)
-{
-    device_list_->clear();
-    devices_ = Doc().device.ListDevices();
-    for (const DeviceEntry& d : devices_)
-        device_list_->addItem(FromStd(d.Label()));
-    return DeviceIndex(name);
-}
 
 void PanelAdvanced::FillChannelCount()
 {
@@ -487,36 +420,13 @@ void PanelAdvanced::FillChannelList()
     shown_channel_ = 0;
 }
 
-void PanelAdvanced::FillFrequencyUnits(int frequency_type)
-{
-    frequency_unit_->clear();
-    if (frequency_type == 1)
-        frequency_unit_->addItems({Text(42013), Text(42014)});
-    else
-        frequency_unit_->addItems({Text(42011), Text(42012)});
-}
-
 bool PanelAdvanced::InitPanel()
 {
     if (!Document())
         return false;
     COrvaneDoc& doc = Doc();
     Data& s = doc.settings;
-    output_->text_colour = 0x000000;
-    output_->thin_border = true;
-    output_->SetFace(kFaceStopped);
-
-    const int match = FillDeviceList(s.devname_name);
-    if (device_list_->count() == 0) {
-        device_list_->setEnabled(false);
-        output_->setEnabled(false);
-    } else {
-        device_list_->setEnabled(true);
-        output_->setEnabled(true);
-        device_list_->setCurrentIndex(match < 0 ? 0 : match);
-        if (match < 0 || !doc.device.IsOpen())
-            OpenDevice(device_list_->currentIndex());
-    }
+    InitDeviceAndOutput();
 
     FillChannelCount();
     channel_count_->setCurrentIndex(
@@ -548,19 +458,7 @@ void PanelAdvanced::ShowSettings()
 {
     Data& s = Doc().settings;
     filling_ = true;
-    if (s.frequency_type != 0 && s.frequency_type != 1)
-        s.frequency_type = 0;
-    frequency_type_->setCurrentIndex(s.frequency_type);
-    if (s.frequency_type != shown_frequency_type_) {
-        FillFrequencyUnits(s.frequency_type);
-        shown_frequency_type_ = s.frequency_type;
-    }
-    if (s.frequency_unit != 0 && s.frequency_unit != 1)
-        s.frequency_unit = 0;
-    frequency_unit_->setCurrentIndex(s.frequency_unit);
-    shown_frequency_unit_ = s.frequency_unit;
-    Show(frequency_,
-         ClampFrequency(FrequencyFormatCode(s.frequency_type, s.frequency_unit), s.frequency).text);
+    ShowFrequency();
 
     if (s.oscillation_type < 0 || s.oscillation_type > kTriggerBurstFalling)
         s.oscillation_type = 0;
@@ -576,17 +474,6 @@ void PanelAdvanced::ShowSettings()
     channel_list_->setCurrentIndex(0);
     shown_channel_ = 0;
     ShowChannel();
-}
-
-int PanelAdvanced::OpenDevice(int index)
-{
-    COrvaneDoc& doc = Doc();
-    const int opened = doc.device.OpenByIndex(index, doc.settings);
-    last_status = opened;
-    const bool on = opened == 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{output_, frequency_, frequency_type_, frequency_unit_})
-        w->setEnabled(on);
-    return opened;
 }
 
 void PanelAdvanced::OnDevice(int index)
@@ -605,12 +492,7 @@ void PanelAdvanced::OnDevice(int index)
         ResizeChannelList(s, s.channels);
 
     ShowChannel();
-    const ChannelSetting* c0 = s.channel_list.empty() ? nullptr : &s.channel_list.front();
-    RangeSpan span = LookupRange(c0 ? c0->range : 0);
-    if (!span.known)
-        span = LookupRange(0);
-    span_max_ = static_cast<float>(span.maximum);
-    span_min_ = static_cast<float>(span.minimum);
+    TakeSpan(s.channel_list.empty() ? 0 : s.channel_list.front().range);
 
     const DeviceFallback fb = ApplyDeviceFallback(s, PeriodCount());
     if (fb.burst_reset)
@@ -638,15 +520,6 @@ void PanelAdvanced::OnChannelCount(int index)
     Refresh();
 }
 
-void PanelAdvanced::OnFrequencyKillFocus()
-{
-    const int code = FrequencyFormatCode(frequency_type_->currentIndex(), frequency_unit_->currentIndex());
-    TakeTarget(kTargetFrequency, code);
-    if (IsUnchanged(Doc().settings.frequency, Number(frequency_)))
-        return;
-    ApplyFrequencyText(frequency_->text());
-}
-
 void PanelAdvanced::RejectFrequency()
 {
     const Data& s = Doc().settings;
@@ -656,41 +529,15 @@ void PanelAdvanced::RejectFrequency()
 
 void PanelAdvanced::ApplyFrequencyText(const QString& text)
 {
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
-    // When the driver's status cannot be read nothing changes.
-    const int32_t status = doc.device.Status();
-    if (status < 0)
+    Data& s = Doc().settings;
+    // Running, the number of data and the memory the burst takes stay as
+    // they are, so the new clock is checked against the capacity.
+    const std::optional<TypedFrequency> typed =
+        TakeTypedFrequency(text, Selection(frequency_type_), Selection(frequency_unit_), true);
+    if (!typed)
         return;
-
-    const int type = Selection(frequency_type_);
-    const int unit = Selection(frequency_unit_);
-    const Clamped shown = ClampFrequency(FrequencyFormatCode(type, unit), ParseNumber(text.toStdString()));
-    float f = shown.value;
-    if (type == 1)
-        f = 1.0f / f;
-    if (unit == 1)
-        f = f * 1000.0f;
-    if (f == s.frequency_hz) {
-        Show(frequency_, shown.text);
-        return;
-    }
-
-    if ((status & 1) != 0) {
-        // Running: only the clock may change; the number of data and the
-        // memory the burst takes stay as they are.
-        switch (ApplyRunningFrequency(Frame(), shown.value, true)) {
-        case RunningFrequency::kApplied:
-            Show(frequency_, shown.text);
-            Refresh();
-            return;
-        case RunningFrequency::kRefused:
-            RejectFrequency();
-            return;
-        case RunningFrequency::kNotRunning:
-            break; // stopped in between
-        }
-    }
+    const Clamped& shown = typed->shown;
+    const float f = typed->hz;
 
     // Stopped: always accepted; an infeasible timing is refused at start.
     Show(frequency_, shown.text);
@@ -1001,8 +848,7 @@ int PanelAdvanced::StoreToSettings()
         ResizeChannelList(s, s.channels);
         return 1;
     }
-    if (!doc.automation_exchange())
-        ShowMessageBox(this, QString(), Text(text::kError), BoxIcon::kError);
+    ShowErrorBox();
     return 0;
 }
 
@@ -1016,18 +862,10 @@ bool PanelAdvanced::ApplySettings(Data incoming)
     // The device: the incoming one when it is installed, else the current one
     // again, else the first.
     const int current = FillDeviceList(s.devname_name);
-    const int wanted = DeviceIndex(incoming.devname_name);
-    int opened_at = -1;
+    const int opened_at = DeviceForIncoming(incoming, current);
+    if (opened_at < 0)
+        return false;
     int opened = 0;
-    if (wanted >= 0) {
-        opened_at = wanted;
-    } else {
-        if (doc.request_code == 9 && doc.automation_open == 1)
-            return false;
-        incoming.devname = s.devname;
-        incoming.devname_name = s.devname_name;
-        opened_at = current >= 0 ? current : 0;
-    }
     if (device_list_->count() > 0)
         opened = OpenDevice(opened_at);
     device_list_->setEnabled(device_list_->count() > 0);
@@ -1043,19 +881,8 @@ bool PanelAdvanced::ApplySettings(Data incoming)
     }
     ResizeChannelList(s, incoming.channels);
 
-    s.devname = incoming.devname;
-    s.devname_name = incoming.devname_name;
+    TakeDeviceFields(incoming, s);
     s.channels = incoming.channels;
-    s.flag_data_num = incoming.flag_data_num;
-    s.data_num = incoming.data_num;
-    s.frequency_type = incoming.frequency_type;
-    s.frequency = incoming.frequency;
-    s.frequency_unit = incoming.frequency_unit;
-    s.frequency_hz = incoming.frequency_hz;
-    s.oscillation_type = incoming.oscillation_type;
-    s.oscillation_wave_num = incoming.oscillation_wave_num;
-    s.oscillation_stop_wave_num = incoming.oscillation_stop_wave_num;
-    s.oscillation_stop_time = incoming.oscillation_stop_time;
     // The device-level fields of the settings dialog are part of what a
     // settings file stores, so a loaded set-up brings them along.
     s.clock_type = incoming.clock_type;
@@ -1103,33 +930,7 @@ bool PanelAdvanced::ApplySettings(Data incoming)
 void PanelAdvanced::OnUpdate(CView*)
 {
     COrvaneDoc& doc = Doc();
-    switch (doc.request_code) {
-    case 3:
-        if (!doc.running)
-            OnOutput();
-        break;
-    case 4:
-        if (doc.running)
-            OnOutput();
-        break;
-    case 7:
-        if (!ApplySettings(doc.staged_settings)) {
-            doc.request_result = 10003;
-            ApplySettings(doc.settings);
-        }
-        break;
-    case 9: {
-        Data copy = doc.settings;
-        copy.devname_name = doc.pending_device_name;
-        if (!ApplySettings(std::move(copy))) {
-            doc.request_result = 20000;
-            ApplySettings(doc.settings);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    HandleRequest();
     if (doc.request_code != 0) {
         ShowSettings();
         return;

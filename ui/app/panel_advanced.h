@@ -8,24 +8,20 @@
 #include <QEvent>
 #include <QWidget>
 
-#include "edit/digits.h"
-#include "ui/app/settings_panel.h"
+#include "ui/app/panel_common.h"
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace orvane {
-
-class SetColorButton;
 
 // The private message that re-initialises the panel (first user message + 11).
 inline constexpr int kReinitPanelEvent = 1035;
 
-class PanelAdvanced : public SettingsPanel {
+class PanelAdvanced : public PanelCommon {
     Q_OBJECT
   public:
     PanelAdvanced(CChildFrame& frame, QWidget* parent);
@@ -43,8 +39,6 @@ class PanelAdvanced : public SettingsPanel {
 
     // Shows the document's settings, and channel 0 in the channel group.
     void ShowSettings();
-    // 1 when device list entry `index` was opened.
-    int OpenDevice(int index);
 
     // Channel group (channel_settings.cpp).
     // Shows the record selected in the channel list.
@@ -59,7 +53,6 @@ class PanelAdvanced : public SettingsPanel {
     // The unit labels beside the sweep range (1093, 1094).
     void SetSweepUnitLabels();
 
-    const DigitCursor& Cursor() const { return cursor_; }
     float SpanMax() const { return span_max_; }
     float SpanMin() const { return span_min_; }
 
@@ -76,17 +69,12 @@ class PanelAdvanced : public SettingsPanel {
     void WatchEdit(QLineEdit* edit);
 
     // Device group.
-    // Fills the device list; answers the index of `name`, or -1.
-    int FillDeviceList(const std::string& name);
-    int DeviceIndex(const std::string& name) const;
     void FillChannelCount();
     void FillChannelList();
-    void FillFrequencyUnits(int frequency_type);
     void OnDevice(int index);
     void OnChannelCount(int index);
-    void OnFrequencyKillFocus();
-    void ApplyFrequencyText(const QString& text);
-    void RejectFrequency();
+    void ApplyFrequencyText(const QString& text) override;
+    void RejectFrequency() override;
     void OnFrequencyType(int index);
     void OnFrequencyUnit(int index);
     void OnBurstType(int index);
@@ -121,34 +109,26 @@ class PanelAdvanced : public SettingsPanel {
     void OnFreqRate(int index);
     void ShowSweepRange(int waveform, const ChannelSetting& r);
     QString SweepUnitText() const;
-    void OnArrowDigit(bool more_significant);
-    void OnArrowStep(bool up);
+    void OnArrowDigit(bool more_significant) override;
+    void OnArrowStep(bool up) override;
 
     // Shared.
-    void Refresh();
     int32_t PeriodCount() const;
-    void SelectDigit();
-    QLineEdit* EditOfTarget(int target) const;
+    QLineEdit* EditOfTarget(int target) const override;
     void TakeTarget(int target, int code);
-    static void Show(QLineEdit* edit, const std::string& text);
-    static float Number(const QLineEdit* edit);
     static int Selection(const QComboBox* box);
     bool Running() const;
 
     // Device settings group.
-    QGroupBox* device_group_ = nullptr;   // 1001
-    QComboBox* device_list_ = nullptr;    // 1028
-    QComboBox* channel_count_ = nullptr;  // 1026
-    QComboBox* frequency_type_ = nullptr; // 1108
-    QLineEdit* frequency_ = nullptr;      // 1003
-    QComboBox* frequency_unit_ = nullptr; // 1029
-    QComboBox* burst_type_ = nullptr;     // 1030
-    QLineEdit* wave_num_ = nullptr;       // 1110
-    QLineEdit* stop_value_ = nullptr;     // 1111
-    QLabel* stop_unit_ = nullptr;         // 1040
-    QGroupBox* data_group_ = nullptr;     // 1002
-    QCheckBox* setting_ = nullptr;        // 1005
-    QLineEdit* data_num_ = nullptr;       // 1004
+    QGroupBox* device_group_ = nullptr;  // 1001
+    QComboBox* channel_count_ = nullptr; // 1026
+    QComboBox* burst_type_ = nullptr;    // 1030
+    QLineEdit* wave_num_ = nullptr;      // 1110
+    QLineEdit* stop_value_ = nullptr;    // 1111
+    QLabel* stop_unit_ = nullptr;        // 1040
+    QGroupBox* data_group_ = nullptr;    // 1002
+    QCheckBox* setting_ = nullptr;       // 1005
+    QLineEdit* data_num_ = nullptr;      // 1004
 
     // Channel settings group.
     QGroupBox* channel_group_ = nullptr;  // 1089
@@ -169,20 +149,8 @@ class PanelAdvanced : public SettingsPanel {
     QLabel* sweep_unit1_ = nullptr;       // 1093
     QLabel* sweep_unit2_ = nullptr;       // 1094
 
-    QPushButton* up_ = nullptr;        // 1081
-    QPushButton* down_ = nullptr;      // 1082
-    QPushButton* left_ = nullptr;      // 1101
-    QPushButton* right_ = nullptr;     // 1102
-    SetColorButton* output_ = nullptr; // 1025
-
-    std::vector<DeviceEntry> devices_; // as the device list shows them
-    DigitCursor cursor_;
-    float span_max_ = 10.0f;
-    float span_min_ = -10.0f;
     // Last known selections, to tell a real change in the handlers.
     int shown_channel_count_ = -1;
-    int shown_frequency_type_ = -1;
-    int shown_frequency_unit_ = -1;
     int shown_channel_ = -1;
     int shown_amplitude_type_ = -1;
     int shown_amplitude_unit_ = 0;

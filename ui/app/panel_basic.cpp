@@ -13,11 +13,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "device/output_run.h"
 #include "edit/refresh.h"
 #include "edit/values.h"
 #include "files/data_csv.h"
-#include "model/result_codes.h"
 #include "synthesis/synthesis.h"
 #include "ui/app/basic_rules.h"
 #include "ui/app/child_frame.h"
@@ -33,19 +31,10 @@ constexpr int kDialog = 313;
 // Arrow targets of this panel.
 constexpr int kTargetAmplitude = 1;
 constexpr int kTargetOffset = 2;
-constexpr int kTargetFrequency = 3;
-
-constexpr uint32_t kFaceStopped = 0xF0F0F0;
-constexpr uint32_t kFaceRunning = 0x00FF00;
 
 QString Dlg(int item)
 {
     return Text(ResourceText(kDialog, item));
-}
-
-QString FromStd(const std::string& s)
-{
-    return QString::fromStdString(s);
 }
 
 std::string Typed(const QLineEdit* edit)
@@ -64,18 +53,14 @@ int SelectOrFirst(QComboBox* box, int index)
 
 } // namespace
 
-PanelBasic::PanelBasic(CChildFrame& frame, QWidget* parent) : SettingsPanel(frame, parent)
+PanelBasic::PanelBasic(CChildFrame& frame, QWidget* parent) : PanelCommon(frame, parent)
 {
     BuildControls();
 }
 
 void PanelBasic::BuildControls()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
+    PaintWhite();
 
     auto named = [](QWidget* w, int id) {
         w->setObjectName(QString::number(id));
@@ -157,25 +142,14 @@ void PanelBasic::BuildControls()
 
     auto* arrows = new QHBoxLayout;
     arrows->setSpacing(4);
-    auto arrow = [&](int id) {
-        auto* b = new QPushButton(Dlg(id), this);
-        named(b, id);
-        b->setMinimumWidth(30);
-        arrows->addWidget(b);
-        return b;
-    };
+    auto arrow = [&](int id) { return AddArrowButton(Dlg(id), id, this, arrows); };
     left_ = arrow(1083);
     up_ = arrow(1081);
     down_ = arrow(1082);
     right_ = arrow(1086);
     top->addLayout(arrows);
 
-    output_ = new SetColorButton(Dlg(1025), this);
-    named(output_, 1025);
-    output_->setMinimumHeight(44);
-    QFont big = output_->font();
-    big.setBold(true);
-    output_->setFont(big);
+    output_ = MakeOutputButton(Dlg(1025), this, 44);
     top->addWidget(output_);
     top->addStretch(1);
 
@@ -184,11 +158,7 @@ void PanelBasic::BuildControls()
     connect(amplitude_unit_, &QComboBox::activated, this, &PanelBasic::OnAmplitudeUnit);
     connect(frequency_type_, &QComboBox::activated, this, &PanelBasic::OnFrequencyType);
     connect(frequency_unit_, &QComboBox::activated, this, &PanelBasic::OnFrequencyUnit);
-    connect(left_, &QPushButton::clicked, this, [this] { OnArrowDigit(true); });
-    connect(right_, &QPushButton::clicked, this, [this] { OnArrowDigit(false); });
-    connect(up_, &QPushButton::clicked, this, [this] { OnArrowStep(true); });
-    connect(down_, &QPushButton::clicked, this, [this] { OnArrowStep(false); });
-    connect(output_, &QPushButton::clicked, this, [this] { OnOutput(); });
+    ConnectButtons();
 }
 
 bool PanelBasic::eventFilter(QObject* watched, QEvent* event)
@@ -205,28 +175,6 @@ bool PanelBasic::eventFilter(QObject* watched, QEvent* event)
             ClearArrowTarget(cursor_);
     }
     return SettingsPanel::eventFilter(watched, event);
-}
-
-int PanelBasic::FillDeviceList(const std::string& name)
-{
-    device_list_->clear();
-    int match = -1;
-    devices_ = Doc().device.ListDevices();
-    for (size_t i = 0; i < devices_.size(); ++i) {
-        device_list_->addItem(FromStd(devices_[i].Label()));
-        if (match < 0 && devices_[i].name == name)
-            match = static_cast<int>(i);
-    }
-    return match;
-}
-
-void PanelBasic::FillFrequencyUnits(int frequency_type)
-{
-    frequency_unit_->clear();
-    if (frequency_type == 1)
-        frequency_unit_->addItems({Text(42013), Text(42014)});
-    else
-        frequency_unit_->addItems({Text(42011), Text(42012)});
 }
 
 void PanelBasic::FillLevelUnits(int range_code)
@@ -247,22 +195,7 @@ bool PanelBasic::InitPanel()
     if (!Document())
         return false;
     COrvaneDoc& doc = Doc();
-    output_->text_colour = 0x000000;
-    output_->thin_border = true;
-    output_->SetFace(kFaceStopped);
-
-    const int match = FillDeviceList(doc.settings.devname_name);
-    if (device_list_->count() == 0) {
-        device_list_->setEnabled(false);
-        output_->setEnabled(false);
-    } else {
-        device_list_->setEnabled(true);
-        output_->setEnabled(true);
-        device_list_->setCurrentIndex(match < 0 ? 0 : match);
-        // A listed name whose device is not open (yet) is opened as well.
-        if (match < 0 || !doc.device.IsOpen())
-            OpenDevice(device_list_->currentIndex());
-    }
+    InitDeviceAndOutput();
 
     frequency_type_->clear();
     frequency_type_->addItems({Text(42024), Text(42025)});
@@ -286,19 +219,7 @@ bool PanelBasic::InitPanel()
 void PanelBasic::ShowSettings()
 {
     Data& s = Doc().settings;
-    if (s.frequency_type != 0 && s.frequency_type != 1)
-        s.frequency_type = 0;
-    frequency_type_->setCurrentIndex(s.frequency_type);
-    if (s.frequency_type != shown_frequency_type_) {
-        FillFrequencyUnits(s.frequency_type);
-        shown_frequency_type_ = s.frequency_type;
-    }
-    if (s.frequency_unit != 0 && s.frequency_unit != 1)
-        s.frequency_unit = 0;
-    frequency_unit_->setCurrentIndex(s.frequency_unit);
-    shown_frequency_unit_ = s.frequency_unit;
-    const int fcode = FrequencyFormatCode(s.frequency_type, s.frequency_unit);
-    ShowValue(frequency_, ClampFrequency(fcode, s.frequency).text);
+    ShowFrequency();
 
     if (s.channel_list.empty())
         AddChannels(1, -1, s);
@@ -314,33 +235,12 @@ void PanelBasic::ShowSettings()
     shown_amplitude_unit_ = c.amplitude_unit;
     SetOffsetUnitLabel();
 
-    RangeSpan span = LookupRange(c.range);
-    last_status = span.known ? 1 : 0;
-    if (!span.known)
-        span = LookupRange(0);
-    span_max_ = static_cast<float>(span.maximum);
-    span_min_ = static_cast<float>(span.minimum);
+    last_status = TakeSpan(c.range) ? 1 : 0;
 
     const int lcode = LevelFormatCode(c.amplitude_unit);
-    ShowValue(amplitude_, ClampLevel(lcode, c.amplitude, kRoleAmplitude, span_max_, span_min_).text);
-    ShowValue(offset_, ClampLevel(lcode, c.offset, kRoleOffset, span_max_, span_min_).text);
+    Show(amplitude_, ClampLevel(lcode, c.amplitude, kRoleAmplitude, span_max_, span_min_).text);
+    Show(offset_, ClampLevel(lcode, c.offset, kRoleOffset, span_max_, span_min_).text);
     EnableForWaveform(c.waveform);
-}
-
-void PanelBasic::ShowValue(QLineEdit* edit, const std::string& text)
-{
-    edit->setText(FromStd(text));
-}
-
-int PanelBasic::OpenDevice(int index)
-{
-    COrvaneDoc& doc = Doc();
-    const int opened = doc.device.OpenByIndex(index, doc.settings);
-    last_status = opened;
-    const bool on = opened == 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{output_, frequency_, frequency_type_, frequency_unit_})
-        w->setEnabled(on);
-    return opened;
 }
 
 void PanelBasic::EnableForWaveform(int waveform)
@@ -368,14 +268,6 @@ void PanelBasic::EnableForWaveform(int waveform)
     offset_->setEnabled(offset);
 }
 
-void PanelBasic::Refresh()
-{
-    COrvaneDoc& doc = Doc();
-    CChildFrame& frame = Frame();
-    const bool built = RefreshOutput(doc, last_status, [&frame] { frame.RefreshGraph(); });
-    doc.last_result = built ? 1 : 0;
-}
-
 void PanelBasic::OnLevelKillFocus(int target)
 {
     Data& s = Doc().settings;
@@ -385,78 +277,41 @@ void PanelBasic::OnLevelKillFocus(int target)
     QLineEdit* edit = target == kTargetAmplitude ? amplitude_ : offset_;
     float& stored = target == kTargetAmplitude ? c.amplitude : c.offset;
     const int code = shown_amplitude_unit_ == 1 ? 0 : 3;
-    const float typed = ParseNumber(Typed(edit));
+    const float typed = Number(edit);
     if (!IsUnchanged(stored, typed)) {
         const Clamped r = ClampLevel(code, typed, target == kTargetAmplitude ? kRoleAmplitude : kRoleOffset,
                                      span_max_, span_min_);
-        ShowValue(edit, r.text);
+        Show(edit, r.text);
         stored = r.value;
         Refresh();
     }
     TakeArrowTarget(cursor_, static_cast<int16_t>(target), code);
 }
 
-void PanelBasic::OnFrequencyKillFocus()
-{
-    const int code = FrequencyFormatCode(frequency_type_->currentIndex(), frequency_unit_->currentIndex());
-    TakeArrowTarget(cursor_, kTargetFrequency, code);
-    if (IsUnchanged(Doc().settings.frequency, ParseNumber(Typed(frequency_))))
-        return;
-    ApplyFrequencyText(frequency_->text());
-}
-
 void PanelBasic::RejectFrequency()
 {
     const Data& s = Doc().settings;
     last_status = kStatusRejected;
-    ShowValue(frequency_, FormatValue(FrequencyFormatCode(s.frequency_type, s.frequency_unit), s.frequency));
+    Show(frequency_, FormatValue(FrequencyFormatCode(s.frequency_type, s.frequency_unit), s.frequency));
 }
 
 void PanelBasic::ApplyFrequencyText(const QString& text)
 {
     COrvaneDoc& doc = Doc();
     Data& s = doc.settings;
-    // The driver's status first: when it cannot be read nothing changes, and
-    // the typed text stays.
-    const int32_t status = doc.device.Status();
-    if (status < 0)
-        return;
-
     const int type = frequency_type_->currentIndex();
     const int unit = frequency_unit_->currentIndex();
-    const int code = FrequencyFormatCode(type, unit);
-    const Clamped shown = ClampFrequency(code, ParseNumber(text.toStdString()));
-    float f = shown.value;
-    if (type == 1)
-        f = 1.0f / f;
-    if (unit == 1)
-        f = f * 1000.0f;
-    if (f == s.frequency_hz) {
-        ShowValue(frequency_, shown.text);
+    const std::optional<TypedFrequency> typed = TakeTypedFrequency(text, type, unit, false);
+    if (!typed)
         return;
-    }
+    const Clamped& shown = typed->shown;
+    const float f = typed->hz;
     const int32_t n = AutomaticDataNum(f);
-
-    if ((status & 1) != 0) {
-        // Running: only the clock may change, and it goes to the device at once.
-        switch (ApplyRunningFrequency(Frame(), shown.value, false)) {
-        case RunningFrequency::kApplied:
-            ShowValue(frequency_, shown.text);
-            Refresh();
-            return;
-        case RunningFrequency::kRefused:
-            RejectFrequency();
-            return;
-        case RunningFrequency::kNotRunning:
-            break; // stopped in between
-        }
-    }
 
     if (!FitsCapacity(s, n, WaveFactor(s, f))) {
         last_status = kStatusRejected;
-        ShowValue(frequency_, FormatValue(code, s.frequency));
-        if (!doc.automation_exchange())
-            ShowMessageBox(this, QString(), Text(text::kError), BoxIcon::kError);
+        Show(frequency_, FormatValue(FrequencyFormatCode(type, unit), s.frequency));
+        ShowErrorBox();
         return;
     }
     const float clock = SamplingClock(doc.output.period_count, n, f);
@@ -464,7 +319,7 @@ void PanelBasic::ApplyFrequencyText(const QString& text)
         RejectFrequency();
         return;
     }
-    ShowValue(frequency_, shown.text);
+    Show(frequency_, shown.text);
     s.data_num = n;
     s.frequency_hz = f;
     s.frequency = shown.value;
@@ -481,7 +336,7 @@ void PanelBasic::OnFrequencyType(int index)
     const Clamped r = ConvertFrequencyType(s.frequency, index, unit);
     if (cursor_.arrow_target == kTargetFrequency)
         cursor_.format_code = FrequencyFormatCode(index, unit);
-    ShowValue(frequency_, r.text);
+    Show(frequency_, r.text);
     s.frequency = r.value;
     s.frequency_type = static_cast<int16_t>(index);
     FillFrequencyUnits(index);
@@ -497,7 +352,7 @@ void PanelBasic::OnFrequencyUnit(int index)
     const Clamped r = ConvertFrequencyUnit(s.frequency, s.frequency_type, shown_frequency_unit_, index);
     if (cursor_.arrow_target == kTargetFrequency)
         cursor_.format_code = FrequencyFormatCode(s.frequency_type, index);
-    ShowValue(frequency_, r.text);
+    Show(frequency_, r.text);
     s.frequency = r.value;
     s.frequency_unit = static_cast<int16_t>(index);
     shown_frequency_unit_ = index;
@@ -514,7 +369,7 @@ void PanelBasic::OnAmplitudeType(int index)
     shown_amplitude_type_ = index;
     if (!t.changed)
         return;
-    ShowValue(amplitude_, t.amplitude.text);
+    Show(amplitude_, t.amplitude.text);
     c.amplitude = t.amplitude.value;
     c.amplitude_type = static_cast<int16_t>(index);
 }
@@ -529,8 +384,8 @@ void PanelBasic::OnAmplitudeUnit(int index)
                                           span_max_, span_min_, s.resolution);
     if (!u.changed)
         return;
-    ShowValue(amplitude_, u.amplitude.text);
-    ShowValue(offset_, u.offset.text);
+    Show(amplitude_, u.amplitude.text);
+    Show(offset_, u.offset.text);
     c.amplitude = u.amplitude.value;
     c.offset = u.offset.value;
     c.amplitude_unit = static_cast<int16_t>(index);
@@ -546,9 +401,9 @@ void PanelBasic::OnDevice(int index)
     Refresh();
 }
 
-QLineEdit* PanelBasic::TargetEdit() const
+QLineEdit* PanelBasic::EditOfTarget(int target) const
 {
-    switch (cursor_.arrow_target) {
+    switch (target) {
     case kTargetAmplitude:
         return amplitude_;
     case kTargetOffset:
@@ -560,16 +415,6 @@ QLineEdit* PanelBasic::TargetEdit() const
     }
 }
 
-void PanelBasic::SelectDigit()
-{
-    QLineEdit* edit = TargetEdit();
-    if (!edit)
-        return;
-    const TextSelection sel = DigitSelection(cursor_, Typed(edit));
-    edit->setFocus(Qt::OtherFocusReason);
-    edit->setSelection(sel.start, sel.length);
-}
-
 void PanelBasic::OnArrowDigit(bool more_significant)
 {
     const bool moved = more_significant ? SelectMoreSignificant(cursor_) : SelectLessSignificant(cursor_);
@@ -579,7 +424,7 @@ void PanelBasic::OnArrowDigit(bool more_significant)
 
 void PanelBasic::OnArrowStep(bool up)
 {
-    QLineEdit* edit = TargetEdit();
+    QLineEdit* edit = EditOfTarget(cursor_.arrow_target);
     Data& s = Doc().settings;
     if (!edit || s.channel_list.empty())
         return;
@@ -590,7 +435,7 @@ void PanelBasic::OnArrowStep(bool up)
         const bool amp = cursor_.arrow_target == kTargetAmplitude;
         const Clamped r = StepDigit(cursor_, amp ? FieldKind::kAmplitude : FieldKind::kOffset, Typed(edit),
                                     up, span_max_, span_min_);
-        ShowValue(edit, r.text);
+        Show(edit, r.text);
         (amp ? c.amplitude : c.offset) = r.value;
         Refresh();
         break;
@@ -599,7 +444,7 @@ void PanelBasic::OnArrowStep(bool up)
         // The stepped value goes through the frequency validation, which
         // applies it or shows the stored value again.
         const Clamped r = StepDigit(cursor_, FieldKind::kFrequency, Typed(edit), up);
-        ShowValue(edit, r.text);
+        Show(edit, r.text);
         if (!IsUnchanged(s.frequency, r.value))
             ApplyFrequencyText(QString::fromStdString(r.text));
         break;
@@ -650,7 +495,7 @@ int PanelBasic::StoreToSettings()
     }
 
     s.channels = 1;
-    s.frequency = ParseNumber(Typed(frequency_));
+    s.frequency = Number(frequency_);
     s.frequency_type = static_cast<int16_t>(std::max(frequency_type_->currentIndex(), 0));
     s.frequency_unit = static_cast<int16_t>(std::max(frequency_unit_->currentIndex(), 0));
     s.oscillation_type = kNoBurst;
@@ -660,15 +505,14 @@ int PanelBasic::StoreToSettings()
     const TimingResult timing = SolveTiming(s, doc.output.period_count);
     last_status = timing.ok ? 1 : 0;
     if (!timing.ok) {
-        if (!doc.automation_exchange())
-            ShowMessageBox(this, QString(), Text(text::kError), BoxIcon::kError);
+        ShowErrorBox();
         return 0;
     }
     if (s.channel_list.empty())
         AddChannels(1, -1, s);
     ChannelSetting& c = s.channel_list.front();
-    c.amplitude = ParseNumber(Typed(amplitude_));
-    c.offset = ParseNumber(Typed(offset_));
+    c.amplitude = Number(amplitude_);
+    c.offset = Number(offset_);
     c.amplitude_type = static_cast<int16_t>(std::max(amplitude_type_->currentIndex(), 0));
     c.amplitude_unit = static_cast<int16_t>(std::max(amplitude_unit_->currentIndex(), 0));
     c.phase = 0.0f;
@@ -685,18 +529,9 @@ bool PanelBasic::ApplySettings(Data incoming)
     Data& s = doc.settings;
 
     const int current = FillDeviceList(s.devname_name);
-    int found = -1;
-    for (size_t k = 0; k < devices_.size() && found < 0; ++k)
-        if (devices_[k].name == incoming.devname_name)
-            found = static_cast<int>(k);
-    int opened_index = found;
-    if (found < 0) {
-        if (doc.request_code == 9 && doc.automation_open == 1)
-            return false;
-        incoming.devname = s.devname;
-        incoming.devname_name = s.devname_name;
-        opened_index = current >= 0 ? current : 0;
-    }
+    const int opened_index = DeviceForIncoming(incoming, current);
+    if (opened_index < 0)
+        return false;
     const int opened = OpenDevice(opened_index);
     device_list_->setCurrentIndex(opened_index < device_list_->count() ? opened_index : -1);
     if (opened != 1)
@@ -704,18 +539,7 @@ bool PanelBasic::ApplySettings(Data incoming)
 
     ForceOneChannel(s);
     ForceOneChannel(incoming);
-    s.devname = incoming.devname;
-    s.devname_name = incoming.devname_name;
-    s.flag_data_num = incoming.flag_data_num;
-    s.data_num = incoming.data_num;
-    s.frequency_type = incoming.frequency_type;
-    s.frequency = incoming.frequency;
-    s.frequency_unit = incoming.frequency_unit;
-    s.frequency_hz = incoming.frequency_hz;
-    s.oscillation_type = incoming.oscillation_type;
-    s.oscillation_wave_num = incoming.oscillation_wave_num;
-    s.oscillation_stop_wave_num = incoming.oscillation_stop_wave_num;
-    s.oscillation_stop_time = incoming.oscillation_stop_time;
+    TakeDeviceFields(incoming, s);
     ApplyLoadedChannels(incoming, s, Frame().LoadingPath());
 
     ShowSettings();
@@ -728,34 +552,7 @@ bool PanelBasic::ApplySettings(Data incoming)
 
 void PanelBasic::OnUpdate(CView*)
 {
-    COrvaneDoc& doc = Doc();
-    switch (doc.request_code) {
-    case 3:
-        if (!doc.running)
-            OnOutput();
-        break;
-    case 4:
-        if (doc.running)
-            OnOutput();
-        break;
-    case 7:
-        if (!ApplySettings(doc.staged_settings)) {
-            doc.request_result = result::kFileType;
-            ApplySettings(doc.settings);
-        }
-        break;
-    case 9: {
-        Data changed = doc.settings;
-        changed.devname_name = doc.pending_device_name;
-        if (!ApplySettings(std::move(changed))) {
-            doc.request_result = result::kDeviceOpen;
-            ApplySettings(doc.settings);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    HandleRequest();
     ShowSettings();
 }
 

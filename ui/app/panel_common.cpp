@@ -1,0 +1,286 @@
+#include "ui/app/panel_common.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "device/output_run.h"
+#include "edit/refresh.h"
+#include "model/result_codes.h"
+#include "ui/app/child_frame.h"
+#include "ui/app/color_buttons.h"
+#include "ui/doc/ui_hooks.h"
+#include "ui/doc/ui_text.h"
+
+namespace orvane {
+
+PanelCommon::PanelCommon(CChildFrame& frame, QWidget* parent) : SettingsPanel(frame, parent) {}
+
+void PanelCommon::PaintWhite()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+}
+
+QPushButton* PanelCommon::AddArrowButton(const QString& text, int id, QWidget* parent, QBoxLayout* row)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::number(id));
+    b->setMinimumWidth(30);
+    row->addWidget(b);
+    return b;
+}
+
+SetColorButton* PanelCommon::MakeOutputButton(const QString& text, QWidget* parent, int min_height)
+{
+    auto* b = new SetColorButton(text, parent);
+    b->setObjectName(QStringLiteral("1025"));
+    b->setMinimumHeight(min_height);
+    QFont big = b->font();
+    big.setBold(true);
+    b->setFont(big);
+    return b;
+}
+
+void PanelCommon::ConnectButtons()
+{
+    connect(left_, &QPushButton::clicked, this, [this] { OnArrowDigit(true); });
+    connect(right_, &QPushButton::clicked, this, [this] { OnArrowDigit(false); });
+    connect(up_, &QPushButton::clicked, this, [this] { OnArrowStep(true); });
+    connect(down_, &QPushButton::clicked, this, [this] { OnArrowStep(false); });
+    connect(output_, &QPushButton::clicked, this, [this] { OnOutput(); });
+}
+
+int PanelCommon::DeviceIndex(const std::string& name) const
+{
+    for (size_t i = 0; i < devices_.size(); ++i)
+        if (devices_[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int PanelCommon::FillDeviceList(const std::string& name)
+{
+    device_list_->clear();
+    devices_ = Doc().device.ListDevices();
+    for (const DeviceEntry& d : devices_)
+        device_list_->addItem(QString::fromStdString(d.Label()));
+    return DeviceIndex(name);
+}
+
+void PanelCommon::InitDeviceAndOutput()
+{
+    COrvaneDoc& doc = Doc();
+    output_->text_colour = 0x000000;
+    output_->thin_border = true;
+    output_->SetFace(kFaceStopped);
+
+    const int match = FillDeviceList(doc.settings.devname_name);
+    if (device_list_->count() == 0) {
+        device_list_->setEnabled(false);
+        output_->setEnabled(false);
+    } else {
+        device_list_->setEnabled(true);
+        output_->setEnabled(true);
+        device_list_->setCurrentIndex(match < 0 ? 0 : match);
+        if (match < 0 || !doc.device.IsOpen())
+            OpenDevice(device_list_->currentIndex());
+    }
+}
+
+int PanelCommon::OpenDevice(int index)
+{
+    COrvaneDoc& doc = Doc();
+    const int opened = doc.device.OpenByIndex(index, doc.settings);
+    last_status = opened;
+    const bool on = opened == 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{output_, frequency_, frequency_type_, frequency_unit_})
+        w->setEnabled(on);
+    return opened;
+}
+
+int PanelCommon::DeviceForIncoming(Data& incoming, int current)
+{
+    const int wanted = DeviceIndex(incoming.devname_name);
+    if (wanted >= 0)
+        return wanted;
+    COrvaneDoc& doc = Doc();
+    if (doc.request_code == 9 && doc.automation_open == 1)
+        return -1;
+    incoming.devname = doc.settings.devname;
+    incoming.devname_name = doc.settings.devname_name;
+    return current >= 0 ? current : 0;
+}
+
+void PanelCommon::TakeDeviceFields(const Data& incoming, Data& s)
+{
+    s.devname = incoming.devname;
+    s.devname_name = incoming.devname_name;
+    s.flag_data_num = incoming.flag_data_num;
+    s.data_num = incoming.data_num;
+    s.frequency_type = incoming.frequency_type;
+    s.frequency = incoming.frequency;
+    s.frequency_unit = incoming.frequency_unit;
+    s.frequency_hz = incoming.frequency_hz;
+    s.oscillation_type = incoming.oscillation_type;
+    s.oscillation_wave_num = incoming.oscillation_wave_num;
+    s.oscillation_stop_wave_num = incoming.oscillation_stop_wave_num;
+    s.oscillation_stop_time = incoming.oscillation_stop_time;
+}
+
+void PanelCommon::FillFrequencyUnits(int frequency_type)
+{
+    frequency_unit_->clear();
+    if (frequency_type == 1)
+        frequency_unit_->addItems({Text(42013), Text(42014)});
+    else
+        frequency_unit_->addItems({Text(42011), Text(42012)});
+}
+
+void PanelCommon::ShowFrequency()
+{
+    Data& s = Doc().settings;
+    if (s.frequency_type != 0 && s.frequency_type != 1)
+        s.frequency_type = 0;
+    frequency_type_->setCurrentIndex(s.frequency_type);
+    if (s.frequency_type != shown_frequency_type_) {
+        FillFrequencyUnits(s.frequency_type);
+        shown_frequency_type_ = s.frequency_type;
+    }
+    if (s.frequency_unit != 0 && s.frequency_unit != 1)
+        s.frequency_unit = 0;
+    frequency_unit_->setCurrentIndex(s.frequency_unit);
+    shown_frequency_unit_ = s.frequency_unit;
+    Show(frequency_,
+         ClampFrequency(FrequencyFormatCode(s.frequency_type, s.frequency_unit), s.frequency).text);
+}
+
+void PanelCommon::OnFrequencyKillFocus()
+{
+    const int code = FrequencyFormatCode(frequency_type_->currentIndex(), frequency_unit_->currentIndex());
+    TakeArrowTarget(cursor_, kTargetFrequency, code);
+    if (IsUnchanged(Doc().settings.frequency, Number(frequency_)))
+        return;
+    ApplyFrequencyText(frequency_->text());
+}
+
+std::optional<PanelCommon::TypedFrequency> PanelCommon::TakeTypedFrequency(const QString& text, int type,
+                                                                           int unit, bool check_capacity)
+{
+    COrvaneDoc& doc = Doc();
+    // The driver's status first: when it cannot be read nothing changes, and
+    // the typed text stays.
+    const int32_t status = doc.device.Status();
+    if (status < 0)
+        return std::nullopt;
+
+    const Clamped shown = ClampFrequency(FrequencyFormatCode(type, unit), ParseNumber(text.toStdString()));
+    float f = shown.value;
+    if (type == 1)
+        f = 1.0f / f;
+    if (unit == 1)
+        f = f * 1000.0f;
+    if (f == doc.settings.frequency_hz) {
+        Show(frequency_, shown.text);
+        return std::nullopt;
+    }
+
+    if ((status & 1) != 0) {
+        // Running: only the clock may change, and it goes to the device at once.
+        switch (ApplyRunningFrequency(Frame(), shown.value, check_capacity)) {
+        case RunningFrequency::kApplied:
+            Show(frequency_, shown.text);
+            Refresh();
+            return std::nullopt;
+        case RunningFrequency::kRefused:
+            RejectFrequency();
+            return std::nullopt;
+        case RunningFrequency::kNotRunning:
+            break; // stopped in between
+        }
+    }
+    return TypedFrequency{shown, f};
+}
+
+void PanelCommon::SelectDigit()
+{
+    QLineEdit* edit = EditOfTarget(cursor_.arrow_target);
+    if (!edit)
+        return;
+    const TextSelection sel = DigitSelection(cursor_, edit->text().toStdString());
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->setSelection(sel.start, sel.length);
+}
+
+bool PanelCommon::TakeSpan(int range_code)
+{
+    RangeSpan span = LookupRange(range_code);
+    const bool known = span.known;
+    if (!known)
+        span = LookupRange(0);
+    span_max_ = static_cast<float>(span.maximum);
+    span_min_ = static_cast<float>(span.minimum);
+    return known;
+}
+
+void PanelCommon::Refresh()
+{
+    COrvaneDoc& doc = Doc();
+    CChildFrame& frame = Frame();
+    const bool built = RefreshOutput(doc, last_status, [&frame] { frame.RefreshGraph(); });
+    doc.last_result = built ? 1 : 0;
+}
+
+void PanelCommon::ShowErrorBox()
+{
+    if (!Doc().automation_exchange())
+        ShowMessageBox(this, QString(), Text(text::kError), BoxIcon::kError);
+}
+
+void PanelCommon::HandleRequest()
+{
+    COrvaneDoc& doc = Doc();
+    switch (doc.request_code) {
+    case 3:
+        if (!doc.running)
+            OnOutput();
+        break;
+    case 4:
+        if (doc.running)
+            OnOutput();
+        break;
+    case 7:
+        if (!ApplySettings(doc.staged_settings)) {
+            doc.request_result = result::kFileType;
+            ApplySettings(doc.settings);
+        }
+        break;
+    case 9: {
+        Data changed = doc.settings;
+        changed.devname_name = doc.pending_device_name;
+        if (!ApplySettings(std::move(changed))) {
+            doc.request_result = result::kDeviceOpen;
+            ApplySettings(doc.settings);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void PanelCommon::Show(QLineEdit* edit, const std::string& text)
+{
+    edit->setText(QString::fromStdString(text));
+}
+
+float PanelCommon::Number(const QLineEdit* edit)
+{
+    return ParseNumber(edit->text().toStdString());
+}
+
+} // namespace orvane
