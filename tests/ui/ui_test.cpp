@@ -31,17 +31,12 @@
 #include "ui/app/panel_btn.h"
 #include "ui/doc/ui_hooks.h"
 
+#include "tests/ui/ui_fixture.h"
+
 using namespace orvane;
+using namespace orvane::test;
 
 namespace {
-
-// Sends the focus away from `w` as the window system does when the user
-// clicks elsewhere.
-void LoseFocus(QWidget* w)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
-    QApplication::sendEvent(w, &out);
-}
 
 // Replaces the text of an edit by typing, then leaves it. The edit keeps the
 // focus, as after a click into it; the next click elsewhere takes it away.
@@ -62,50 +57,31 @@ void Choose(QComboBox* box, int index)
 
 } // namespace
 
-class UiTest : public QObject {
+class UiTest : public QObject, public UiFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<CMainFrame> frame_;
-    CChildFrame* child_ = nullptr;
-    QTemporaryDir dir_;
-    std::vector<BoxRecord> boxes_;
-    std::optional<QString> next_file_; // the file dialog's answer
-
     template <typename T> T* Find(int id) const { return child_->findChild<T*>(QString::number(id)); }
     PanelBasic* Basic() const { return qobject_cast<PanelBasic*>(child_->Panel()); }
-    Data& Settings() const { return child_->Doc().settings; }
-    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
-    void WriteFile(const QString& path, const std::string& text) const
-    {
-        std::ofstream(path.toStdString(), std::ios::binary) << text;
-    }
 
   private slots:
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        SetMessageBoxHook([this](const BoxRecord& b) { boxes_.push_back(b); });
-        SetFileDialogHook([this](const FileRequest&) { return next_file_; });
-        SetModalHook([](QDialog&) { return 1; });
+        InstallHooks(1);
     }
 
     void init()
     {
         SetLanguage(kLcidEnglish);
         SetDensityOverride(96);
-        boxes_.clear();
-        next_file_.reset();
-        frame_ = std::make_unique<CMainFrame>(kLcidEnglish, 216);
-        child_ = frame_->NewDocument();
-        frame_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        ForgetDialogs();
+        QVERIFY(OpenFrame(kLcidEnglish));
     }
 
     void cleanup()
     {
-        frame_.reset();
-        child_ = nullptr;
+        CloseFrame();
         SetDensityOverride(0);
     }
 
@@ -699,14 +675,7 @@ class UiTest : public QObject {
 
 int main(int argc, char** argv)
 {
-    // A private profile: the tests write the language setting.
-    static QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UiTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunUiTest<UiTest>(argc, argv);
 }
 
 #include "ui_test.moc"

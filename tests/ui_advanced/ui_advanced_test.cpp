@@ -34,17 +34,12 @@
 #include "ui/app/panel_btn.h"
 #include "ui/doc/ui_hooks.h"
 
+#include "tests/ui/ui_fixture.h"
+
 using namespace orvane;
+using namespace orvane::test;
 
 namespace {
-
-// Sends the focus away from `w` as the window system does when the user
-// clicks elsewhere.
-void LoseFocus(QWidget* w)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
-    QApplication::sendEvent(w, &out);
-}
 
 // Replaces the text of an edit by typing, then leaves it.
 void Type(QLineEdit* edit, const QString& text)
@@ -86,16 +81,10 @@ void UseBoard(const QString& path)
 
 } // namespace
 
-class UiAdvancedTest : public QObject {
+class UiAdvancedTest : public QObject, public UiFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<CMainFrame> frame_;
-    CChildFrame* child_ = nullptr;
-    QTemporaryDir dir_;
-    std::vector<BoxRecord> boxes_;
-    std::optional<QString> next_file_;
-
     template <typename T> T* Find(int id) const
     {
         T* w = child_->findChild<T*>(QString::number(id));
@@ -106,19 +95,12 @@ class UiAdvancedTest : public QObject {
     QLineEdit* Edit(int id) const { return Find<QLineEdit>(id); }
     QComboBox* Combo(int id) const { return Find<QComboBox>(id); }
     PanelAdvanced* Panel() const { return qobject_cast<PanelAdvanced*>(child_->Panel()); }
-    Data& Settings() const { return child_->Doc().settings; }
-    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
-    void WriteFile(const QString& path, const std::string& text) const
-    {
-        std::ofstream(path.toStdString(), std::ios::binary) << text;
-    }
 
     // A document window in Advanced mode on the board described by `board`
     // (the built-in two 16-channel devices when empty).
     void Open(const std::string& board = {}, int lcid = kLcidEnglish)
     {
-        frame_.reset();
-        child_ = nullptr;
+        CloseFrame();
         if (board.empty()) {
             UseBoard({});
         } else {
@@ -127,10 +109,7 @@ class UiAdvancedTest : public QObject {
             UseBoard(path);
         }
         SetLanguage(lcid);
-        frame_ = std::make_unique<CMainFrame>(lcid, 216);
-        child_ = frame_->NewDocument();
-        frame_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        QVERIFY(OpenFrame(lcid));
         QCOMPARE(child_->SwitchMode(1), 1);
         QVERIFY(Panel());
     }
@@ -145,24 +124,20 @@ class UiAdvancedTest : public QObject {
     void initTestCase()
     {
         QVERIFY(dir_.isValid());
-        SetMessageBoxHook([this](const BoxRecord& b) { boxes_.push_back(b); });
-        SetFileDialogHook([this](const FileRequest&) { return next_file_; });
-        SetModalHook([](QDialog&) { return 0; });
+        InstallHooks(0);
     }
 
     void init()
     {
         SetDensityOverride(96);
-        boxes_.clear();
-        next_file_.reset();
+        ForgetDialogs();
         Open();
     }
 
     void cleanup()
     {
         Stop();
-        frame_.reset();
-        child_ = nullptr;
+        CloseFrame();
         UseBoard({});
         SetLanguage(kLcidEnglish);
         SetDensityOverride(0);
@@ -846,14 +821,7 @@ class UiAdvancedTest : public QObject {
 
 int main(int argc, char** argv)
 {
-    // A private profile: the program writes its language setting.
-    static QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    UiAdvancedTest test;
-    return QTest::qExec(&test, argc, argv);
+    return RunUiTest<UiAdvancedTest>(argc, argv);
 }
 
 #include "ui_advanced_test.moc"

@@ -1,0 +1,94 @@
+// The common set-up of the widget tests: a main frame with one document on the
+// simulated board, the message boxes and file dialogs taken over by the test,
+// and the offscreen application the tests run in.
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFocusEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/settings.h"
+#include "ui/app/child_frame.h"
+#include "ui/app/main_frame.h"
+#include "ui/doc/ui_hooks.h"
+
+namespace orvane::test {
+
+// Sends the focus away from `w` as the window system does when the user
+// clicks elsewhere.
+inline void LoseFocus(QWidget* w)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(w, &out);
+}
+
+class UiFixture {
+  protected:
+    std::unique_ptr<CMainFrame> frame_;
+    CChildFrame* child_ = nullptr;
+    QTemporaryDir dir_;
+    std::vector<BoxRecord> boxes_;
+    std::optional<QString> next_file_; // the file dialog's answer
+
+    Data& Settings() const { return child_->Doc().settings; }
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    void WriteFile(const QString& path, const std::string& text) const
+    {
+        std::ofstream(path.toStdString(), std::ios::binary) << text;
+    }
+
+    // Message boxes are recorded in boxes_, the file dialog answers
+    // next_file_, and every other modal dialog answers `modal_answer`.
+    void InstallHooks(int modal_answer)
+    {
+        SetMessageBoxHook([this](const BoxRecord& b) { boxes_.push_back(b); });
+        SetFileDialogHook([this](const FileRequest&) { return next_file_; });
+        SetModalHook([modal_answer](QDialog&) { return modal_answer; });
+    }
+
+    void ForgetDialogs()
+    {
+        boxes_.clear();
+        next_file_.reset();
+    }
+
+    // A new main frame in language `lcid` with one document window, shown;
+    // true once it is exposed.
+    bool OpenFrame(int lcid)
+    {
+        frame_ = std::make_unique<CMainFrame>(lcid, 216);
+        child_ = frame_->NewDocument();
+        frame_->show();
+        return QTest::qWaitForWindowExposed(frame_.get());
+    }
+
+    void CloseFrame()
+    {
+        frame_.reset();
+        child_ = nullptr;
+    }
+};
+
+// Runs the test object `Test` offscreen, with a private profile: the program
+// writes its language setting.
+template <typename Test> int RunUiTest(int argc, char** argv)
+{
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace orvane::test
