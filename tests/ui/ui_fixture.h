@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFocusEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,18 @@ inline void LoseFocus(QWidget* w)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
     QApplication::sendEvent(w, &out);
+}
+
+// The folder ORVANE_SCREENSHOTS names for pictures of the windows, made when
+// missing; empty when the variable is not set.
+inline QString ScreenshotFolder()
+{
+    const QByteArray dir = qgetenv("ORVANE_SCREENSHOTS");
+    if (dir.isEmpty())
+        return {};
+    const QString out = QString::fromLocal8Bit(dir);
+    QDir().mkpath(out);
+    return out;
 }
 
 class UiFixture {

@@ -651,11 +651,9 @@ class UiTest : public QObject, public UiFixture {
     // With ORVANE_SCREENSHOTS set, pictures of the windows go to that folder.
     void screenshots()
     {
-        const QByteArray dir = qgetenv("ORVANE_SCREENSHOTS");
-        if (dir.isEmpty())
+        const QString out = ScreenshotFolder();
+        if (out.isEmpty())
             QSKIP("ORVANE_SCREENSHOTS not set");
-        const QString out = QString::fromLocal8Bit(dir);
-        QDir().mkpath(out);
         for (int lcid : {kLcidEnglish, kLcidJapanese}) {
             SetLanguage(lcid);
             CMainFrame f(lcid, 216);

@@ -780,11 +780,9 @@ class UiAdvancedTest : public QObject, public UiFixture {
     // multi-channel set-up running go to that folder.
     void screenshots()
     {
-        const QByteArray dir = qgetenv("ORVANE_SCREENSHOTS");
-        if (dir.isEmpty())
+        const QString out = ScreenshotFolder();
+        if (out.isEmpty())
             QSKIP("ORVANE_SCREENSHOTS not set");
-        const QString out = QString::fromLocal8Bit(dir);
-        QDir().mkpath(out);
         for (int lcid : {kLcidEnglish, kLcidJapanese}) {
             Open({}, lcid);
             frame_->resize(1100, 700);
