@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,10 @@
 
 #include "files/atomic_file.h"
 #include "model/result_codes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvane {
 namespace {
@@ -94,14 +99,95 @@ float ToFloat(double value)
     return static_cast<float>(value);
 }
 
-// Stores `finish` of the value of field `field` of rows `first` .. n - 1
-// into work; answers n, or the row count reached when the file ends first.
-// Rows are parsed where they lie in the read buffer; a row whose first field
-// is a plain decimal is taken without finding its fields first, every other
-// row the general way.
-template <class Finish>
-int ReadColumn(LineReader& in, int n, int first, int field, const Finish& finish, float* work)
+// The row table point k takes when `step` rows fall on each point.
+int SampleRow(int k, float step)
 {
+    return static_cast<int>(static_cast<float>(k) * step);
+}
+
+// Where ReadColumn puts the rows it converts, in rising row order: every
+// row into its own slot or, for a file longer than the table, only the rows
+// Resample takes from it, each into the slot of its table point (a row that
+// two points take is converted twice).
+class RowPicks {
+  public:
+    RowPicks(int n, bool sparse)
+        : step_(static_cast<float>(n) / static_cast<float>(kTableLength)), sparse_(sparse && n > kTableLength)
+    {
+    }
+    bool sparse() const { return sparse_; }
+    int row() const { return row_; }
+    int slot() const { return slot_; }
+    // Row 0 is slot 0 either way.
+    void Start(int row)
+    {
+        row_ = row;
+        slot_ = row;
+        if (sparse_)
+            row_ = SampleRow(slot_, step_);
+    }
+    void Next()
+    {
+        ++slot_;
+        if (!sparse_)
+            row_ = slot_;
+        else
+            row_ = slot_ < kTableLength ? SampleRow(slot_, step_) : INT_MAX;
+    }
+
+  private:
+    float step_;
+    bool sparse_;
+    int row_ = 0;
+    int slot_ = 0;
+};
+
+// The number of bits set, without a POPCNT instruction to rely on.
+inline int Ones(uint64_t x)
+{
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
+// Bit b tells whether p[b] is a line end.
+inline uint64_t LineEnds64(const char* p)
+{
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        mask |=
+            static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, newline))))
+            << (16 * k);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int b = 0; b < 64; ++b)
+        mask |= static_cast<uint64_t>(p[b] == '\n') << b;
+    return mask;
+#endif
+}
+
+// Stores `finish` of the value of field `field` of rows `first` .. n - 1
+// into the slots of work `picks` gives them (the rows from `first` on);
+// answers n, or the row count reached when the file ends first. Rows are
+// parsed where they lie in the read buffer, their line ends found 64 bytes
+// at a time; a row whose first field is a plain decimal is taken without
+// finding its fields, every other row the general way.
+template <class Finish>
+int ReadColumn(LineReader& in, int n, int first, int field, RowPicks& picks, const Finish& finish,
+               float* work)
+{
+    // Line starts of one stretch of the block, as offsets into it; a stretch
+    // of kStretch bytes holds at most kStretch lines, and up to 8 more
+    // entries are written past the last.
+    constexpr size_t kStretch = 1024;
+    uint32_t starts[kStretch + 16];
+    picks.Start(first);
     int i = first;
     while (i < n) {
         const std::string_view block = in.WholeLines();
@@ -109,43 +195,74 @@ int ReadColumn(LineReader& in, int n, int first, int field, const Finish& finish
             Line row;
             if (!in.Next(row))
                 return i;
-            work[i++] = finish(FieldValue(row, field));
+            if (picks.row() == i) {
+                const float value = finish(FieldValue(row, field));
+                for (; picks.row() == i; picks.Next())
+                    work[picks.slot()] = value;
+            }
+            ++i;
             continue;
         }
         const bool may_hold_nul = in.may_hold_nul();
-        const char* p = block.data();
-        const char* const end = p + block.size();
-        // The block ends with a line end: no scan below runs past it.
-        while (p < end && i < n) {
-            double value;
-            const char* q = field == 0 ? ScanDecimal(p, value) : nullptr;
-            if (q) {
-                // The writer's rows end ",\r\n".
-                if (q[0] == ',' && q[1] == '\r' && q[2] == '\n')
-                    q += 2;
-                else
-                    while (*q != '\n')
-                        ++q;
-            } else {
-                q = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-                value = FieldValue(MakeLine(p, static_cast<size_t>(q - p), true, may_hold_nul), field);
+        const char* const base = block.data();
+        size_t line = 0; // start of row i
+        for (size_t at = 0; at < block.size() && i < n;) {
+            // Line ends of the stretch; the bytes past the block are not looked at.
+            const size_t stop = std::min(block.size(), at + kStretch);
+            size_t lines = 0;
+            starts[0] = static_cast<uint32_t>(line);
+            for (; at < stop; at += 64) {
+                uint64_t ends = LineEnds64(base + at);
+                if (stop - at < 64)
+                    ends &= (uint64_t{1} << (stop - at)) - 1;
+                // Eight at once keeps the loop free of a branch per line.
+                const size_t count = static_cast<size_t>(Ones(ends));
+                uint32_t* out = starts + lines + 1;
+                for (int k = 0; k < 8; ++k) {
+                    out[k] = static_cast<uint32_t>(at) + static_cast<uint32_t>(std::countr_zero(ends)) + 1;
+                    ends &= ends - 1;
+                }
+                for (size_t k = 8; k < count; ++k) {
+                    out[k] = static_cast<uint32_t>(at) + static_cast<uint32_t>(std::countr_zero(ends)) + 1;
+                    ends &= ends - 1;
+                }
+                lines += count;
             }
-            work[i++] = finish(value);
-            p = q + 1;
+            at = stop;
+            // Rows i .. i + lines - 1 are whole: row i + j runs from starts[j]
+            // to the line end before starts[j + 1].
+            lines = std::min(lines, static_cast<size_t>(n - i));
+            const int past = i + static_cast<int>(lines);
+            for (; picks.row() < past; picks.Next()) {
+                const size_t j = static_cast<size_t>(picks.row() - i);
+                const char* const row = base + starts[j];
+                double value;
+                if (field != 0 || !ScanDecimal(row, value)) {
+                    const size_t size = starts[j + 1] - 1 - starts[j];
+                    value = FieldValue(MakeLine(row, size, true, may_hold_nul), field);
+                }
+                work[picks.slot()] = finish(value);
+            }
+            line = starts[lines];
+            i = past;
         }
-        in.Skip(static_cast<size_t>(p - block.data()));
+        in.Skip(line);
     }
     return n;
 }
 
-// The data CSV branch, after line 1.
-bool ReadDataCsv(LineReader& in, int column, float* work, int& count)
+// The data CSV branch, after line 1; `declared` is the row count line 3
+// gives. With `sparse`, a file longer than the table has only the rows
+// converted that Resample takes when the file holds all declared rows: work
+// then holds the first `points` table points (else `points` is -1).
+bool ReadDataCsv(LineReader& in, int column, bool sparse, float* work, int& count, int& declared, int& points)
 {
     in.NextOrEmpty();
     int n = ParseInt(FieldOr(in.NextOrEmpty(), 2));
     // A negative count would resample nothing and still report success.
     if (n > kImportSamples || n < 0)
         return false;
+    declared = n;
     in.NextOrEmpty();
     Line row;
     if (!in.Next(row))
@@ -154,7 +271,9 @@ bool ReadDataCsv(LineReader& in, int column, float* work, int& count)
     // trailing comma of every written row leaves the line end as that field.
     const int chosen = column >= 0 && column < INT_MAX && HasField(row, column + 1) ? column : 0;
     work[0] = ParseFloat(row, chosen);
-    count = ReadColumn(in, n, 1, chosen, ToFloat, work);
+    RowPicks picks(n, sparse);
+    count = ReadColumn(in, n, 1, chosen, picks, ToFloat, work);
+    points = picks.sparse() ? picks.slot() : -1;
     return true;
 }
 
@@ -164,7 +283,7 @@ void Resample(const float* values, int count, PeriodTable& table)
     const int held = std::max(count, 1); // value 0 is always read
     const float step = static_cast<float>(count) / static_cast<float>(kTableLength);
     for (int k = 0; k < kTableLength; ++k) {
-        const int index = static_cast<int>(static_cast<float>(k) * step);
+        const int index = SampleRow(k, step);
         if (index > count || index >= held)
             break;
         table[static_cast<size_t>(k)] = values[index];
@@ -236,7 +355,8 @@ bool ReadLoggerCsv(LineReader& in, int column, float* work, int& count)
     const float base = static_cast<float>(lower[chosen]);
     auto convert = [&](double raw) { return static_cast<float>(raw * span / scale) + base; };
     work[0] = convert(FieldValue(row, chosen));
-    count = ReadColumn(in, n, 1, chosen, convert, work);
+    RowPicks every(n, false);
+    count = ReadColumn(in, n, 1, chosen, every, convert, work);
     return true;
 }
 
@@ -252,8 +372,17 @@ bool ReadArbitraryData(const std::string& path, PeriodTable& table, int column)
     if (!in.Next(first))
         first = Line{};
     int count = 0;
+    int points = -1;
     if (first.text.find(kDataCsvIdentification) != std::string_view::npos) {
-        const bool ok = ReadDataCsv(in, column, work.get(), count);
+        int declared = 0;
+        bool ok = ReadDataCsv(in, column, true, work.get(), count, declared, points);
+        if (ok && points >= 0 && count < declared) {
+            // Fewer rows than declared move the points Resample takes: read
+            // again, every row this time.
+            ok = in.Open(path) && in.Next(first) &&
+                 first.text.find(kDataCsvIdentification) != std::string_view::npos &&
+                 ReadDataCsv(in, column, false, work.get(), count, declared, points);
+        }
         in.Close();
         if (!ok)
             return false;
@@ -265,7 +394,10 @@ bool ReadArbitraryData(const std::string& path, PeriodTable& table, int column)
         table.fill(0.0f);
         return false;
     }
-    Resample(work.get(), count, table);
+    if (points >= 0)
+        std::copy_n(work.get(), points, table.begin());
+    else
+        Resample(work.get(), count, table);
     return true;
 }
 

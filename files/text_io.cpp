@@ -53,7 +53,8 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 
 } // namespace
 
-LineReader::LineReader() : buffer_(new char[kReadBuffer]) {}
+// Zeroed once, so that reads past the data meet no uninitialised bytes.
+LineReader::LineReader() : buffer_(new char[kReadBuffer + kReadAhead]()) {}
 
 LineReader::~LineReader()
 {

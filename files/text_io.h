@@ -48,7 +48,9 @@ class LineReader {
     // The lines already whole in the buffer, each with its line end (empty
     // when none is whole: Next then refills), for callers that parse the bytes
     // in place and pass the lines they took to Skip. The view stays valid
-    // until the next call of any other member.
+    // until the next call of any other member; kReadAhead bytes past its end
+    // can be read (what they hold is not part of the view).
+    static constexpr size_t kReadAhead = 64;
     std::string_view WholeLines() const;
     void Skip(size_t bytes) { begin_ += bytes; }
     // False when no NUL was read: MakeLine need not search the lines for one.

@@ -165,40 +165,52 @@ TEST_F(DataCsv, ReadsTheChosenColumnOfItsOwnFile)
     EXPECT_FLOAT_EQ((*table)[99999], 0.0f);
 }
 
-// A large import is read in batches of lines across many refills of the read
-// buffer; every value must be the one a plain line-by-line read gives. 100000
-// rows map one to one onto the table.
+// A large import is parsed in place across many refills of the read buffer,
+// and of a file longer than the table only the rows the table takes are
+// converted; every point must hold what a plain line-by-line read and
+// resampling give. 100000 rows map one to one onto the table; a file with
+// fewer rows than declared moves the points the table takes.
 TEST_F(DataCsv, LargeImportsReadAsLineByLine)
 {
     using namespace std::string_literals;
     const std::string forms[] = {"%,",   " %,",    ",,%,x,", "%e1,",      "-%",
                                  "abc,", ",",      "",       "%\r",       "%\0,9,"s,
                                  "+%,",  "0x1p3,", "%.5.5,", "%%%%%%%%,", std::string(600, '7') + "%,"};
-    std::string body;
-    for (int i = 0; i < kTableLength; ++i) {
-        std::string row = forms[static_cast<size_t>(i) % std::size(forms)];
-        const std::string value = std::to_string(i % 1000) + "." + std::to_string(i % 7);
-        for (size_t at; (at = row.find('%')) != std::string::npos;)
-            row.replace(at, 1, value);
-        body += row + (i % 3 ? "\r\n" : "\n");
-    }
-    body.pop_back(); // the last line ends without a line end
-    for (int column : {0, 1}) {
+    const struct {
+        int rows, declared;
+    } cases[] = {{100000, 100000}, {262144, 262144}, {150001, 262144}};
+    for (const auto& c : cases) {
+        std::string body;
+        for (int i = 1; i < c.rows; ++i) {
+            std::string row = forms[static_cast<size_t>(i) % std::size(forms)];
+            const std::string value = std::to_string((i + c.rows) % 1000) + "." + std::to_string(i % 7);
+            for (size_t at; (at = row.find('%')) != std::string::npos;)
+                row.replace(at, 1, value);
+            body += row + (i % 3 ? "\r\n" : "\n");
+        }
+        body.pop_back(); // the last line ends without a line end
         const std::string path =
-            Put("large.csv", "Generator Waveform\nx\n144,1,100000\nData\n1.5,2.5,\n" + body);
-        auto table = Marked();
-        ASSERT_TRUE(ReadArbitraryData(path, *table, column));
+            Put("large.csv",
+                "Generator Waveform\nx\n144,1," + std::to_string(c.declared) + "\nData\n1.5,2.5,\n" + body);
+        for (int column : {0, 1}) {
+            auto table = Marked();
+            ASSERT_TRUE(ReadArbitraryData(path, *table, column));
 
-        LineReader in;
-        ASSERT_TRUE(in.Open(path));
-        for (int skip = 0; skip < 5; ++skip)
-            in.NextOrEmpty();
-        Line line;
-        for (int i = 1; i < kTableLength; ++i) {
-            ASSERT_TRUE(in.Next(line));
-            const float want = static_cast<float>(ParseDouble(FieldOr(line, column)));
-            ASSERT_EQ(std::memcmp(&want, &(*table)[static_cast<size_t>(i)], sizeof want), 0)
-                << "row " << i << " column " << column << ": " << line.text;
+            LineReader in;
+            ASSERT_TRUE(in.Open(path));
+            for (int skip = 0; skip < 4; ++skip)
+                in.NextOrEmpty();
+            std::vector<float> values;
+            for (Line line; values.size() < static_cast<size_t>(c.declared) && in.Next(line);)
+                values.push_back(static_cast<float>(ParseDouble(FieldOr(line, column))));
+            ASSERT_EQ(values.size(), static_cast<size_t>(c.rows));
+            const float step = static_cast<float>(values.size()) / static_cast<float>(kTableLength);
+            for (int k = 0; k < kTableLength; ++k) {
+                const auto index = static_cast<size_t>(static_cast<float>(k) * step);
+                const float want = values[index];
+                ASSERT_EQ(std::memcmp(&want, &(*table)[static_cast<size_t>(k)], sizeof want), 0)
+                    << c.rows << " rows, column " << column << ", point " << k << ": row " << index;
+            }
         }
     }
 }
