@@ -20,27 +20,17 @@
 #include "files/settings_file.h"
 #include "model/settings.h"
 #include "synthesis/synthesis.h"
+#include "tests/cli/cli_run.h"
 
 namespace fs = std::filesystem;
 
 namespace orvane {
 namespace {
 
+using test::Outcome;
+using test::Slurp;
+
 const std::string kExamples = ORVANE_EXAMPLES;
-
-struct Outcome {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The flat JSON object of info: key to the text of its value.
 std::map<std::string, std::string> ParseJson(const std::string& text)
@@ -61,44 +51,21 @@ std::map<std::string, std::string> ParseJson(const std::string& text)
     return fields;
 }
 
-class Cli : public ::testing::Test {
+class Cli : public test::CliTest {
   protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("orvane-cli-engine-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    Cli() : CliTest("orvane-cli-engine-") {}
 
     // Runs orvane-cli with `args` in `cwd` (the test's folder by default).
     Outcome Run(const std::vector<std::string>& args, const fs::path& cwd = {})
     {
         const std::string out_path = (dir_ / "stdout.txt").string();
-        const std::string err_path = (dir_ / "stderr.txt").string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            if (::chdir((cwd.empty() ? dir_ : cwd).c_str()) != 0)
-                ::_exit(126);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(ORVANE_CLI));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(ORVANE_CLI, argv.data());
-            ::_exit(127);
-        }
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const pid_t pid = Start(args, out, -1, cwd.empty() ? dir_ : cwd);
+        ::close(out);
         Outcome o;
-        int status = 0;
-        if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            o.exit_code = WEXITSTATUS(status);
+        o.exit_code = Wait(pid);
         o.out = Slurp(out_path);
-        o.err = Slurp(err_path);
+        o.err = Slurp(ErrPath());
         return o;
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -112,8 +79,6 @@ class Cli : public ::testing::Test {
         EXPECT_EQ(WriteSettingsFile(Path(name), s, 1), 0);
         return Path(name);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(Cli, InfoReportsEveryExample)

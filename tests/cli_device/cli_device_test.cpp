@@ -17,36 +17,18 @@
 #include "files/settings_file.h"
 #include "model/settings.h"
 #include "synthesis/synthesis.h"
+#include "tests/cli/cli_run.h"
 
 namespace fs = std::filesystem;
 using namespace orvane;
+using orvane::test::Outcome;
+using orvane::test::Slurp;
 
 namespace {
 
-struct Outcome {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class CliDevice : public ::testing::Test {
+class CliDevice : public test::CliTest {
   protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("orvane-cli-device-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    CliDevice() : CliTest("orvane-cli-device-") {}
 
     fs::path Board(const std::string& text)
     {
@@ -74,25 +56,7 @@ class CliDevice : public ::testing::Test {
         int pipe_fds[2];
         if (::pipe(pipe_fds) != 0)
             return -1;
-        const std::string err_path = (dir_ / "stderr.txt").string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(pipe_fds[1], 1);
-            const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(err, 2);
-            ::close(pipe_fds[0]);
-            for (const auto& [key, value] : env_)
-                ::setenv(key.c_str(), value.c_str(), 1);
-            std::vector<char*> argv;
-            std::string program = ORVANE_CLI;
-            argv.push_back(program.data());
-            std::vector<std::string> copy = args;
-            for (auto& a : copy)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
+        const pid_t pid = Start(args, pipe_fds[1], pipe_fds[0]);
         ::close(pipe_fds[1]);
         out_fd = pipe_fds[0];
         return pid;
@@ -108,12 +72,10 @@ class CliDevice : public ::testing::Test {
         for (std::string chunk; !(chunk = ReadSome(out_fd)).empty();)
             out += chunk;
         ::close(out_fd);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
         Outcome o;
-        o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        o.exit_code = Wait(pid);
         o.out = out;
-        o.err = Slurp(dir_ / "stderr.txt");
+        o.err = Slurp(ErrPath());
         return o;
     }
     Outcome Run(const std::vector<std::string>& args)
@@ -122,9 +84,6 @@ class CliDevice : public ::testing::Test {
         const pid_t pid = Spawn(args, out_fd);
         return Finish(pid, out_fd);
     }
-
-    fs::path dir_;
-    std::map<std::string, std::string> env_;
 };
 
 // 100 Hz, 100 samples: one repeat lasts 10 ms.
