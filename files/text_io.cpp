@@ -12,11 +12,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace orvane {
 namespace {
 
@@ -157,60 +152,6 @@ bool LineReader::Next(Line& line)
         scanned = end_;
         Fill();
     }
-}
-
-namespace {
-// Finish for a line that ended and holds no NUL, written in place.
-inline void WholeLine(Line& line, const char* begin, size_t size)
-{
-    if (size > 0 && begin[size - 1] == '\r')
-        --size;
-    line.text = std::string_view(begin, std::min(size, Line::kMaxLineChars));
-    line.ended = true;
-}
-} // namespace
-
-size_t LineReader::NextLines(Line* out, size_t max)
-{
-    if (fd_ < 0 || max == 0)
-        return 0;
-    // The lines already whole in the buffer, found 16 bytes at a time. A
-    // refill would move the buffer under the views, so it waits for the next
-    // call.
-    const char* const base = buffer_.get();
-    size_t got = 0;
-    size_t at = begin_;
-#if defined(__SSE2__)
-    const __m128i newline = _mm_set1_epi8('\n');
-    for (; at + 16 <= end_ && got < max; at += 16) {
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at)), newline)));
-        while (mask != 0) {
-            const size_t nl = at + static_cast<size_t>(std::countr_zero(mask));
-            if (has_nul_)
-                out[got++] = Finish(base + begin_, nl - begin_, true);
-            else
-                WholeLine(out[got++], base + begin_, nl - begin_);
-            begin_ = nl + 1;
-            mask &= mask - 1;
-            if (got == max)
-                return got;
-        }
-    }
-#endif
-    for (; at < end_ && got < max; ++at) {
-        if (base[at] == '\n') {
-            if (has_nul_)
-                out[got++] = Finish(base + begin_, at - begin_, true);
-            else
-                WholeLine(out[got++], base + begin_, at - begin_);
-            begin_ = at + 1;
-        }
-    }
-    if (got > 0)
-        return got;
-    // No whole line left: one line the general way (refill, long line, end).
-    return Next(out[0]) ? 1 : 0;
 }
 
 std::string_view LineReader::WholeLines() const

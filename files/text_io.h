@@ -40,11 +40,6 @@ class LineReader {
     bool Next(Line& line);
     // Reads the next line; at the end of the file gives an empty line.
     Line NextOrEmpty();
-    // Up to `max` further lines, at least one unless the file has ended (0);
-    // the views stay valid until the next call. Lines as Next gives them, at
-    // a fraction of the cost per line when lines are short.
-    size_t NextLines(Line* out, size_t max);
-
     // The lines already whole in the buffer, each with its line end (empty
     // when none is whole: Next then refills), for callers that parse the bytes
     // in place and pass the lines they took to Skip. The view stays valid

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +152,76 @@ TEST(ParseDouble, MatchesStrtod)
     }
 }
 
+// The in-place parser of the import gives ParseDecimal's double for every row
+// it takes, and leaves to ParseDecimal only what the plain path cannot take.
+TEST(ScanDecimal, AgreesWithParseDecimal)
+{
+    using namespace std::string_literals;
+    const std::string tails[] = {",",  ",\r", "",   " ",   ",5", "e5", "E-2",
+                                 "x1", "X",   ".5", "\0"s, "-1", "i",  "n"};
+    const std::string heads[] = {"", "-", "+", " ", "--", "0", "-0", "000"};
+    std::mt19937 rng(11);
+    int taken = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = heads[rng() % std::size(heads)];
+        const int digits = static_cast<int>(rng() % 19);
+        const int point = static_cast<int>(rng() % (digits + 2)) - 1; // -1: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += static_cast<char>('0' + rng() % 10);
+        }
+        if (point == digits)
+            text += '.';
+        text += tails[rng() % std::size(tails)];
+        const std::string row = text + "\r\n";
+        double got = -12345.0;
+        const char* end = ScanDecimal(row.data(), got);
+        if (!end)
+            continue;
+        ++taken;
+        const double want = ParseDecimal(text);
+        ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << text << ": " << got << " vs " << want;
+        // The end is the first character past the number.
+        const size_t length = static_cast<size_t>(end - row.data());
+        ASSERT_EQ(std::strtod(row.substr(0, length).c_str(), nullptr), want) << text;
+        ASSERT_TRUE(length == row.size() || !std::isdigit(static_cast<unsigned char>(row[length]))) << text;
+    }
+    EXPECT_GT(taken, 40000); // the plain forms do take the fast path
+    // Every form the data CSV writer makes, and the limits of the plain path.
+    const struct {
+        const char* row;
+        bool taken;
+    } cases[] = {{"-10.000,\r\n", true},
+                 {"0.000,\r\n", true},
+                 {"-0.000,\r\n", true},
+                 {"262144.125,\r\n", true},
+                 {"123456789012.345\n", true},
+                 {"1234567890123.456\n", false},
+                 {"0000000000000001\n", false},
+                 {"1.5e3,\n", false},
+                 {"0x10\n", false},
+                 {" 1.5\n", false},
+                 {"+1.5\n", false},
+                 {".5\n", false},
+                 {"-.5\n", false},
+                 {"-\n", false},
+                 {"\n", false},
+                 {",1.5\n", false},
+                 {"5.\n", true},
+                 {"1.5.5\n", true}};
+    for (const auto& c : cases) {
+        const std::string row = c.row;
+        double got = 0.0;
+        const char* end = ScanDecimal(row.data(), got);
+        EXPECT_EQ(end != nullptr, c.taken) << c.row;
+        if (end) {
+            const double want = ParseDecimal(row.substr(0, row.find('\n')));
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0) << c.row;
+        }
+    }
+}
+
 TEST(ParseInt, BehavesLikeAtoiAndSaturates)
 {
     const struct {
@@ -252,8 +323,9 @@ TEST(LineReader, KeepsLinesWholeAcrossItsBuffer)
         ASSERT_EQ(lines[static_cast<size_t>(i)].first, std::to_string(i));
 }
 
-// The batch reader gives the very lines Next gives, whatever the batch size.
-TEST(LineReader, BatchesGiveTheSameLines)
+// Lines taken in place from WholeLines, a part of them at a time, are the
+// very lines Next gives.
+TEST(LineReader, WholeLinesGiveTheSameLines)
 {
     TempDir dir;
     using namespace std::string_literals;
@@ -268,12 +340,25 @@ TEST(LineReader, BatchesGiveTheSameLines)
         for (size_t batch : {1u, 3u, 256u}) {
             LineReader r;
             ASSERT_TRUE(r.Open(path));
-            std::vector<Line> lines(batch);
             std::vector<std::pair<std::string, bool>> got;
-            while (const size_t n = r.NextLines(lines.data(), batch)) {
-                ASSERT_LE(n, batch);
-                for (size_t k = 0; k < n; ++k)
-                    got.emplace_back(std::string(lines[k].text), lines[k].ended);
+            for (;;) {
+                const std::string_view block = r.WholeLines();
+                if (block.empty()) {
+                    Line line;
+                    if (!r.Next(line))
+                        break;
+                    got.emplace_back(std::string(line.text), line.ended);
+                    continue;
+                }
+                ASSERT_EQ(block.back(), '\n');
+                size_t used = 0;
+                for (size_t k = 0; k < batch && used < block.size(); ++k) {
+                    const size_t end = block.find('\n', used);
+                    const Line line = MakeLine(block.data() + used, end - used, true, r.may_hold_nul());
+                    got.emplace_back(std::string(line.text), line.ended);
+                    used = end + 1;
+                }
+                r.Skip(used);
             }
             ASSERT_EQ(got, want) << batch << " of " << c.size();
         }
