@@ -412,6 +412,19 @@ template <class Body> int32_t OnIdleHandle(int16_t id, Function f, Body&& body)
     return OnHandle(id, f, true, [&](Driver&, Handle& h) -> int32_t { return Busy(h) ? kBusy : body(h); });
 }
 
+// An idle setting of one handle field whose allowed values do not depend on
+// the device: `value` is taken when `allowed`, else the answer is `refused`.
+int32_t SetIdleField(int16_t id, Function f, int16_t Handle::*field, int16_t value, bool allowed,
+                     int32_t refused)
+{
+    return OnIdleHandle(id, f, [&](Handle& h) -> int32_t {
+        if (!allowed)
+            return refused;
+        h.*field = value;
+        return kOk;
+    });
+}
+
 // A call that names a device instead of a handle.
 template <class Find, class Body> int32_t OnDevice(Function f, Find&& find, Body&& body)
 {
@@ -691,66 +704,41 @@ int32_t DacSetAoChannels(int16_t id, int16_t channels)
 int32_t DacSetAoTransferMode(int16_t id, int16_t mode)
 {
     // The board transfers through its own memory only.
-    return OnIdleHandle(id, Function::DacSetAoTransferMode, [&](Handle& h) -> int32_t {
-        if (mode != 0)
-            return kTransferMode;
-        h.transfer_mode = mode;
-        return kOk;
-    });
+    return SetIdleField(id, Function::DacSetAoTransferMode, &Handle::transfer_mode, mode, mode == 0,
+                        kTransferMode);
 }
 
 int32_t DacSetAoMemoryType(int16_t id, int16_t type)
 {
     // 0 first-in first-out, 1 ring.
-    return OnIdleHandle(id, Function::DacSetAoMemoryType, [&](Handle& h) -> int32_t {
-        if (type != 0 && type != 1)
-            return kMemoryType;
-        h.memory_type = type;
-        return kOk;
-    });
+    return SetIdleField(id, Function::DacSetAoMemoryType, &Handle::memory_type, type, type == 0 || type == 1,
+                        kMemoryType);
 }
 
 int32_t DacSetAoRangeAll(int16_t id, int16_t range)
 {
-    return OnIdleHandle(id, Function::DacSetAoRangeAll, [&](Handle& h) -> int32_t {
-        if (!KnownRange(range))
-            return kRangeCode;
-        h.range = range;
-        return kOk;
-    });
+    return SetIdleField(id, Function::DacSetAoRangeAll, &Handle::range, range, KnownRange(range), kRangeCode);
 }
 
 int32_t DacSetAoClockType(int16_t id, int16_t type)
 {
     // 0 internal, 1 external; the simulated external clock ticks at the programmed period.
-    return OnIdleHandle(id, Function::DacSetAoClockType, [&](Handle& h) -> int32_t {
-        if (type != 0 && type != 1)
-            return kClockType;
-        h.clock_type = type;
-        return kOk;
-    });
+    return SetIdleField(id, Function::DacSetAoClockType, &Handle::clock_type, type, type == 0 || type == 1,
+                        kClockType);
 }
 
 int32_t DacSetAoStartTrigger(int16_t id, int16_t trigger)
 {
     // 0 software, 1 external rising edge, 2 external falling edge.
-    return OnIdleHandle(id, Function::DacSetAoStartTrigger, [&](Handle& h) -> int32_t {
-        if (trigger < 0 || trigger > 2)
-            return kStartTrigger;
-        h.start_trigger = trigger;
-        return kOk;
-    });
+    return SetIdleField(id, Function::DacSetAoStartTrigger, &Handle::start_trigger, trigger,
+                        trigger >= 0 && trigger <= 2, kStartTrigger);
 }
 
 int32_t DacSetAoStopTrigger(int16_t id, int16_t trigger)
 {
     // 0 after the repeat count, 1 external rising edge, 2 external falling edge.
-    return OnIdleHandle(id, Function::DacSetAoStopTrigger, [&](Handle& h) -> int32_t {
-        if (trigger < 0 || trigger > 2)
-            return kStopTrigger;
-        h.stop_trigger = trigger;
-        return kOk;
-    });
+    return SetIdleField(id, Function::DacSetAoStopTrigger, &Handle::stop_trigger, trigger,
+                        trigger >= 0 && trigger <= 2, kStopTrigger);
 }
 
 int32_t DacResetAoMemory(int16_t id)
