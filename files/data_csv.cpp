@@ -179,7 +179,7 @@ inline uint64_t LineEnds64(const char* p)
 // at a time; a row whose first field is a plain decimal is taken without
 // finding its fields, every other row the general way.
 template <class Finish>
-int ReadColumn(LineReader& in, int n, int first, int field, RowPicks& picks, const Finish& finish,
+int ReadColumn(LineReader& in, int n, int first, int field, RowPicks& taken, const Finish& finish,
                float* work)
 {
     // Line starts of one stretch of the block, as offsets into it; a stretch
@@ -187,14 +187,18 @@ int ReadColumn(LineReader& in, int n, int first, int field, RowPicks& picks, con
     // entries are written past the last.
     constexpr size_t kStretch = 1024;
     uint32_t starts[kStretch + 16];
+    // A copy the stores into work cannot alias, kept in registers.
+    RowPicks picks = taken;
     picks.Start(first);
     int i = first;
     while (i < n) {
         const std::string_view block = in.WholeLines();
         if (block.empty()) {
             Line row;
-            if (!in.Next(row))
+            if (!in.Next(row)) {
+                taken = picks;
                 return i;
+            }
             if (picks.row() == i) {
                 const float value = finish(FieldValue(row, field));
                 for (; picks.row() == i; picks.Next())
@@ -248,6 +252,7 @@ int ReadColumn(LineReader& in, int n, int first, int field, RowPicks& picks, con
         }
         in.Skip(line);
     }
+    taken = picks;
     return n;
 }
 
