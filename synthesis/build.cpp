@@ -87,8 +87,42 @@ struct Piece {
     int table;
     int begin;
     int end;
-    int seam; // index into the noise seams, -1 for other kinds
+    int seam;  // index into the noise seams, -1 for other kinds
+    bool fill; // false: the table stays as it is, only its column is read
 };
+
+// What the buffer reads of each channel: frame j takes entry
+// TableIndex(j * 100000 / data_num, m) of the channel's table.
+struct Columns {
+    int channels = 0;
+    int frames = 0;
+    float data_num = 1.0f;
+    std::array<float, kMaxChannels> m{};
+    std::array<const float*, kMaxChannels> tables{};
+    // Channels whose samples are read right after their table is filled, on
+    // the same core while the table is still in its cache, into `column`
+    // (frames entries per channel). The others are read by the buffer pass.
+    std::array<bool, kMaxChannels> early{};
+    float* column = nullptr;
+};
+
+// Reads channel c's samples whose table entry lies in [lo, hi) into its column.
+void ReadColumn(const Columns& k, int c, int lo, int hi)
+{
+    const float* t = k.tables[c];
+    const float m = k.m[c];
+    float* col = k.column + static_cast<int64_t>(c) * k.frames;
+    if (lo == 0 && hi == kTableLength) {
+        for (int j = 0; j < k.frames; ++j)
+            col[j] = t[TableIndex(static_cast<float>(j) * 100000.0f / k.data_num, m)];
+        return;
+    }
+    for (int j = 0; j < k.frames; ++j) {
+        const int i = TableIndex(static_cast<float>(j) * 100000.0f / k.data_num, m);
+        if (i >= lo && i < hi)
+            col[j] = t[i];
+    }
+}
 
 // Sets [begin, end) to +0. Reading is cheaper than writing, and after the
 // first build the tail is mostly zero already: only blocks that are not get
@@ -281,7 +315,8 @@ bool Build(Data& s, GData& out)
     }
     std::vector<Piece> pieces;
     std::vector<detail::NoiseSeam> seams;
-    pieces.reserve(static_cast<size_t>(records) * per_table);
+    std::array<int, kMaxChannels> table_pieces{};
+    pieces.reserve(static_cast<size_t>(records) * per_table + kMaxChannels);
     for (int k = 0; k < records; ++k) {
         const int n = PiecesFor(plans[k].kind, per_table);
         const int step = (kTableLength / std::max(n, 1) + 7) / 8 * 8;
@@ -292,40 +327,75 @@ bool Build(Data& s, GData& out)
                 seam = static_cast<int>(seams.size());
                 seams.emplace_back();
             }
-            pieces.push_back(Piece{k, b, i + 1 == n ? kTableLength : e, seam});
+            pieces.push_back(Piece{k, b, i + 1 == n ? kTableLength : e, seam, true});
+            ++table_pieces[k];
         }
+        // A table that is left as it is still gives the buffer its column.
+        if (table_pieces[k] == 0 && k < s.channels)
+            pieces.push_back(Piece{k, 0, kTableLength, -1, false});
     }
+
+    const int channels = s.channels;
+    const int frames = s.data_num;
+    Columns cols;
+    cols.channels = channels;
+    cols.frames = frames;
+    cols.data_num = static_cast<float>(frames);
+    bool any_early = false;
+    for (int c = 0; c < channels; ++c) {
+        cols.m[c] = static_cast<float>((static_cast<int64_t>(s.channel_list[c].freqrate) + 1) * rate[c]);
+        cols.tables[c] = s.channel_list[c].table.data();
+        // Each piece of a table scans every frame for the entries it holds:
+        // worth it while the scans cost less than filling the table.
+        cols.early[c] = static_cast<int64_t>(frames) * std::max(table_pieces[c], 1) <= kTableLength;
+        any_early = any_early || cols.early[c];
+    }
+    // Reused from build to build; block <= kBufferSamples entries.
+    thread_local std::vector<float> column_store;
+    if (any_early) {
+        if (column_store.size() < static_cast<size_t>(block))
+            column_store.resize(static_cast<size_t>(block));
+        cols.column = column_store.data();
+    }
+
     detail::ParallelFor(static_cast<int>(pieces.size()), threads, [&](int i) {
         const Piece& p = pieces[i];
-        detail::FillRange(plans[p.table], s.channel_list[p.table].table.data(), p.begin, p.end,
-                          p.seam >= 0 ? &seams[p.seam] : nullptr);
+        detail::NoiseSeam* seam = p.seam >= 0 ? &seams[p.seam] : nullptr;
+        if (p.fill)
+            detail::FillRange(plans[p.table], s.channel_list[p.table].table.data(), p.begin, p.end, seam);
+        if (p.table < channels && cols.early[p.table]) {
+            // Noise entries still waiting for the range before are read
+            // once the seams are joined.
+            ReadColumn(cols, p.table, seam != nullptr ? std::max(seam->resolved, p.begin) : p.begin, p.end);
+        }
     });
     for (size_t i = 0; i < pieces.size();) {
         size_t j = i;
         while (j < pieces.size() && pieces[j].table == pieces[i].table)
             ++j;
-        if (pieces[i].seam >= 0)
-            detail::JoinNoiseSeams(plans[pieces[i].table], s.channel_list[pieces[i].table].table.data(),
-                                   &seams[pieces[i].seam], static_cast<int>(j - i));
+        const int k = pieces[i].table;
+        if (pieces[i].seam >= 0) {
+            detail::JoinNoiseSeams(plans[k], s.channel_list[k].table.data(), &seams[pieces[i].seam],
+                                   static_cast<int>(j - i));
+            if (k < channels && cols.early[k]) {
+                for (size_t q = i; q < j; ++q) {
+                    const detail::NoiseSeam& seam = seams[pieces[q].seam];
+                    if (seam.resolved > seam.begin)
+                        ReadColumn(cols, k, seam.begin, seam.resolved);
+                }
+            }
+        }
         i = j;
     }
     detail::StoreNoiseState(noise);
     out.period_count = static_cast<int32_t>(period);
 
     // The base block, split by frames, and the zero tail.
-    const int channels = s.channels;
-    const int frames = s.data_num;
-    std::array<float, kMaxChannels> m{};
-    std::array<const float*, kMaxChannels> tables{};
-    for (int c = 0; c < channels; ++c) {
-        m[c] = static_cast<float>((static_cast<int64_t>(s.channel_list[c].freqrate) + 1) * rate[c]);
-        tables[c] = s.channel_list[c].table.data();
-    }
-    const int frame_pieces = threads > 1 ? std::min(threads * 2, std::max(frames / 512, 1)) : 1;
+    const int frame_pieces =
+        threads > 1 ? static_cast<int>(std::clamp<int64_t>(block / 16384, 1, threads * 2)) : 1;
     // The zero tail in pieces of 32768 samples, so that several cores write it.
     const int64_t tail = kBufferSamples - block;
     const int zero_pieces = threads > 1 ? static_cast<int>((tail + 32767) / 32768) : (tail > 0 ? 1 : 0);
-    const float data_num = static_cast<float>(frames);
     float* samples = out.samples.data();
     detail::ParallelFor(frame_pieces + zero_pieces, threads, [&](int piece) {
         if (piece >= frame_pieces) {
@@ -337,14 +407,21 @@ bool Build(Data& s, GData& out)
         }
         const int j0 = static_cast<int>(static_cast<int64_t>(frames) * piece / frame_pieces);
         const int j1 = static_cast<int>(static_cast<int64_t>(frames) * (piece + 1) / frame_pieces);
-        for (int j = j0; j < j1; ++j) {
-            const float q = static_cast<float>(j) * 100000.0f / data_num;
-            float* frame = samples + static_cast<int64_t>(j) * channels;
-            for (int c = 0; c < channels; ++c)
-                frame[c] = tables[c][TableIndex(q, m[c])];
+        for (int c = 0; c < channels; ++c) {
+            float* at = samples + c;
+            if (cols.early[c]) {
+                const float* col = cols.column + static_cast<int64_t>(c) * frames;
+                for (int j = j0; j < j1; ++j)
+                    at[static_cast<int64_t>(j) * channels] = col[j];
+                continue;
+            }
+            const float* t = cols.tables[c];
+            const float m = cols.m[c];
+            for (int j = j0; j < j1; ++j)
+                at[static_cast<int64_t>(j) * channels] =
+                    t[TableIndex(static_cast<float>(j) * 100000.0f / cols.data_num, m)];
         }
     });
-
     if (s.oscillation_type == kAutoBurst || s.oscillation_type == kTriggerBurstRising ||
         s.oscillation_type == kTriggerBurstFalling)
         return ExpandBurst(s, out, block);

@@ -424,6 +424,49 @@ TEST_F(BuildTest, ThreadCountsAndVectorsGiveTheSameBuffer)
     }
 }
 
+// The buffer reads each channel either right after its table is filled or in
+// its own pass (many frames, tables in many pieces); both must give the plain
+// block, also for records past the channels and tables left as they are.
+TEST_F(BuildTest, BlockAgreesWithTheTablesForEveryLayout)
+{
+    struct Case {
+        int records;
+        int channels;
+        int data_num;
+        int threads;
+    };
+    const Case cases[] = {{16, 16, 1000, 1}, {16, 16, 1000, 2}, {16, 16, 1000, 16}, {4, 3, 30000, 3},
+                          {2, 2, 100000, 8}, {5, 1, 262144, 4}, {7, 7, 777, 5}};
+    for (const Case& k : cases) {
+        Data d;
+        ResizeChannelList(d, k.records);
+        d.channels = static_cast<int16_t>(k.channels);
+        d.frequency = 0.1f;
+        d.flag_data_num = 1;
+        d.data_num = k.data_num;
+        for (int c = 0; c < k.records; ++c) {
+            ChannelSetting& ch = d.channel_list[c];
+            const int16_t forms[] = {kNoise, kSine, kArbitrary, 9, kTriangle};
+            ch.waveform = forms[c % 5];
+            ch.freqrate = c % 3;
+            ch.amplitude = 1.0f + c;
+            for (int i = 0; i < kTableLength; ++i)
+                ch.table[i] = static_cast<float>(i % 977) * 0.01f; // kept by waveform 9
+        }
+        d.channel_list[1].sweep = 1;
+        d.channel_list[1].sweep_time = 3;
+        ASSERT_TRUE(SolveTiming(d, 1).ok) << k.records << "/" << k.data_num;
+        std::fill(out->samples.begin(), out->samples.end(), -1.0f);
+        SetSynthesisThreads(k.threads);
+        ASSERT_TRUE(BuildOutput(d, *out));
+        std::vector<std::vector<float>> own;
+        for (const ChannelSetting& ch : d.channel_list)
+            own.emplace_back(ch.table.begin(), ch.table.end());
+        EXPECT_EQ(out->samples, reference::Block(d, own, out->period_count))
+            << k.records << " records, " << k.data_num << " frames, " << k.threads << " threads";
+    }
+}
+
 TEST_F(BuildTest, TwoBuildsGiveDifferentNoise)
 {
     s.channel_list[0].waveform = kNoise;
