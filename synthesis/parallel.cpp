@@ -136,9 +136,11 @@ class Pool {
     int count_ = 0;
     int helpers_ = 0;
     bool stopping_ = false;
-    std::atomic<uint64_t> published_{0};
-    std::atomic<uint64_t> next_{0};
-    std::atomic<int> done_{0};
+    // Each counter on its own cache line: helpers spinning on `published_`
+    // must not slow the claims and completions of the others.
+    alignas(64) std::atomic<uint64_t> published_{0};
+    alignas(64) std::atomic<uint64_t> next_{0};
+    alignas(64) std::atomic<int> done_{0};
 };
 
 } // namespace
