@@ -21,8 +21,6 @@
 namespace orvane::cli {
 namespace {
 
-constexpr int kTextStopped = 41003;
-
 volatile std::sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int)
@@ -228,7 +226,7 @@ int RunPlay(const std::vector<std::string>& args)
     }
     if (host.doc->running == 1)
         StopOutput(host);
-    host.SetStatusText(LoadText(kTextStopped));
+    host.SetStatusText(LoadText(text::kStopped));
     host.dac.Close();
     // A clock error ended the output: the warning is on stderr.
     return host.warned ? 1 : 0;

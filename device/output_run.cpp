@@ -12,9 +12,6 @@ namespace orvane {
 namespace {
 
 // Text ids of the output run.
-constexpr int kTextRunning = 41001;
-constexpr int kTextWaitingTrigger = 41002;
-constexpr int kTextStopped = 41003;
 constexpr int kTextNoOutputData = 51013;
 constexpr int kTextOneFailure = 53000;
 constexpr int kTextSeveralFailures = 53001;
@@ -181,9 +178,9 @@ void StartOutput(OutputHost& host)
     }
     host.SetRunning(doc.running);
     if (doc.running == 1)
-        host.SetStatusText(LoadText(s.start_trigger == 0 ? kTextRunning : kTextWaitingTrigger));
+        host.SetStatusText(LoadText(s.start_trigger == 0 ? text::kRunning : text::kWaitingTrigger));
     else
-        host.SetStatusText(LoadText(kTextStopped));
+        host.SetStatusText(LoadText(text::kStopped));
 }
 
 void StopOutput(OutputHost& host)
@@ -205,16 +202,16 @@ bool HandleDriverMessage(OutputHost& host, uint32_t message)
 {
     switch (message) {
     case DAC_MSG_RUNNING:
-        host.SetStatusText(LoadText(kTextRunning));
+        host.SetStatusText(LoadText(text::kRunning));
         return true;
     case DAC_MSG_REPEAT_END:
     case DAC_MSG_STOP_TRIGGER:
-        host.SetStatusText(LoadText(kTextStopped));
+        host.SetStatusText(LoadText(text::kStopped));
         StopOutput(host);
         return true;
     case DAC_MSG_CLOCK_ERROR:
         Warn(host, kTextClockError);
-        host.SetStatusText(LoadText(kTextStopped));
+        host.SetStatusText(LoadText(text::kStopped));
         StopOutput(host);
         return true;
     default:

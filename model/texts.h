@@ -21,4 +21,11 @@ bool HasText(int id);
 // them: unknown codes give the text of 9999.
 std::string ResultText(int code, int lcid = kLcidEnglish);
 
+// Status texts of a running output, shown by every front end.
+namespace text {
+inline constexpr int kRunning = 41001;
+inline constexpr int kWaitingTrigger = 41002;
+inline constexpr int kStopped = 41003;
+}  // namespace text
+
 }  // namespace orvane

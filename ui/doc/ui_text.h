@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "model/texts.h"
+
 namespace orvane {
 
 // Text `id` in the language chosen at start-up.
@@ -15,7 +17,8 @@ QString AppTitle();
 // the item's id; items without an id of their own use 99001, 99002, ...
 constexpr int ResourceText(int resource, int item) { return resource * 100000 + item; }
 
-// Ids of the few texts the program refers to by name.
+// Ids of the few texts the program refers to by name (the output status
+// texts are in model/texts.h).
 namespace text {
 inline constexpr int kAppTitle = 57344;
 inline constexpr int kDocTemplate = 130;
@@ -26,9 +29,6 @@ inline constexpr int kConfirmation = 60004;
 inline constexpr int kRestartNotice = 60005;
 inline constexpr int kAllocationError = 60003;
 inline constexpr int kSetOutputFailed = 51015;
-inline constexpr int kRunning = 41001;
-inline constexpr int kWaitingTrigger = 41002;
-inline constexpr int kStopped = 41003;
 }  // namespace text
 
 }  // namespace orvane
