@@ -14,9 +14,6 @@ class CDac;
 
 namespace automation {
 
-// Request codes a method hands to the panels through one document update.
-enum class Request : int16_t { kNone = 0, kStart = 3, kStop = 4, kAdoptStaged = 7, kChangeDevice = 9 };
-
 // What the methods need from the window that shows the document.
 class MethodHost {
   public:

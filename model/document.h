@@ -9,6 +9,10 @@
 
 namespace orvane {
 
+// Requests an automation method hands to the panels through one document update
+// (the value of request_code).
+enum class Request : int16_t { kNone = 0, kStart = 3, kStop = 4, kAdoptStaged = 7, kChangeDevice = 9 };
+
 struct DocumentRecords {
     int16_t pending_waveform = -1;    // staged by automation, -1 for none
     std::string pending_device_name;  // staged by automation
