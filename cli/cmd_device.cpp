@@ -188,13 +188,11 @@ int RunPlay(const std::vector<std::string>& args)
     SetLanguage(kLcidEnglish);
     TerminalHost host;
     {
-        const auto setup = NewLoadedSetup();
+        // The device's own capabilities come with opening it, below.
+        int exit_code = 0;
+        const auto setup = LoadReported(o.setup, DeviceCaps{}, false, exit_code);
         if (!setup)
-            return ResultError("cannot load " + o.setup, result::kSaveFailed);
-        const int32_t r = LoadSetup(o.setup, DeviceCaps{}, *setup);
-        if (r == result::kFilePath || r == result::kFileType)
-            return ResultError("cannot read " + o.setup, r);
-        WarnDataFailures(*setup);
+            return exit_code;
         host.doc->settings = setup->settings;
         host.doc->mode = setup->mode;
     }

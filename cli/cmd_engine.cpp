@@ -28,33 +28,17 @@ const char* JsonBool(bool b)
     return b ? "true" : "false";
 }
 
-// Options and operands shared by info and csv; answers an exit code, or -1 to go on.
-int ParseLoadArgs(std::vector<std::string>& args, DeviceCaps& caps, size_t operands, const char* usage,
-                  std::vector<std::string>& out)
-{
-    std::string error;
-    if (!TakeDeviceCaps(args, caps, error) || !RejectUnknownOptions(args, error))
-        return UsageError(error);
-    out = Operands(args);
-    if (out.size() != operands)
-        return UsageError(std::string("expected ") + usage);
-    return -1;
-}
-
 int RunInfo(const std::vector<std::string>& given)
 {
     std::vector<std::string> args = given;
     DeviceCaps caps;
     std::vector<std::string> operands;
-    if (const int rc = ParseLoadArgs(args, caps, 1, "info [OPTIONS] SETTINGS.ini", operands); rc >= 0)
+    if (const int rc = TakeLoadArguments(args, caps, 1, "info [OPTIONS] SETTINGS.ini", operands); rc >= 0)
         return rc;
-    const auto setup = NewLoadedSetup();
+    int exit_code = 0;
+    const auto setup = LoadReported(operands[0], caps, false, exit_code);
     if (!setup)
-        return ResultError("cannot load " + operands[0], result::kSaveFailed);
-    const int32_t r = LoadSetup(operands[0], caps, *setup);
-    if (r == result::kFilePath || r == result::kFileType)
-        return ResultError("cannot read " + operands[0], r);
-    WarnDataFailures(*setup);
+        return exit_code;
     const Data& s = setup->settings;
     std::cout << "{\"frequency_hz\": " << JsonNumber(s.frequency_hz) << ", \"data_num\": " << s.data_num
               << ", \"sampling_clock\": " << JsonNumber(s.sampling_clock)
@@ -83,20 +67,15 @@ int RunCsv(const std::vector<std::string>& given)
     DeviceCaps caps;
     std::vector<std::string> operands;
     if (const int rc =
-            ParseLoadArgs(args, caps, 2, "csv [--channel N] [OPTIONS] SETTINGS.ini OUT.csv", operands);
+            TakeLoadArguments(args, caps, 2, "csv [--channel N] [OPTIONS] SETTINGS.ini OUT.csv", operands);
         rc >= 0)
         return rc;
     const std::string& in = operands[0];
     const std::string& out = operands[1];
-    const auto setup = NewLoadedSetup();
+    int exit_code = 0;
+    const auto setup = LoadReported(in, caps, true, exit_code);
     if (!setup)
-        return ResultError("cannot load " + in, result::kSaveFailed);
-    const int32_t r = LoadSetup(in, caps, *setup);
-    if (r == result::kFilePath || r == result::kFileType)
-        return ResultError("cannot read " + in, r);
-    WarnDataFailures(*setup);
-    if (r != result::kOk)
-        return ResultError("cannot build the output of " + in, r);
+        return exit_code;
     if (one_channel && channel >= setup->settings.channels)
         return ResultError("channel " + channel_text + " is not one of the " +
                                std::to_string(setup->settings.channels) + " channels of " + in,

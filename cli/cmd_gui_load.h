@@ -31,32 +31,14 @@ struct GuiSetup {
 inline int LoadForRendering(std::vector<std::string>& args, const char* usage, GuiSetup& setup)
 {
     DeviceCaps caps;
-    std::string error;
-    if (!TakeDeviceCaps(args, caps, error))
-        return UsageError(error);
     std::vector<std::string> operands;
-    bool options_done = false;
-    for (const std::string& a : args) {
-        if (!options_done && a == "--") {
-            options_done = true;
-            continue;
-        }
-        if (!options_done && a.size() > 1 && a[0] == '-')
-            return UsageError("unknown option '" + a + "'");
-        operands.push_back(a);
-    }
-    if (operands.size() != 2)
-        return UsageError(std::string("expected ") + usage);
+    if (const int rc = TakeLoadArguments(args, caps, 2, usage, operands); rc >= 0)
+        return rc;
     const std::string& in = operands[0];
-    const auto loaded = NewLoadedSetup();
+    int exit_code = 0;
+    const auto loaded = LoadReported(in, caps, true, exit_code);
     if (!loaded)
-        return ResultError("cannot load " + in, result::kSaveFailed);
-    const int32_t r = LoadSetup(in, caps, *loaded);
-    if (r == result::kFilePath || r == result::kFileType)
-        return ResultError("cannot read " + in, r);
-    WarnDataFailures(*loaded);
-    if (r != result::kOk)
-        return ResultError("cannot build the output of " + in, r);
+        return exit_code;
 
     setup.doc = std::make_unique<DocumentRecords>();
     setup.doc->settings = std::move(loaded->settings);

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <new>
 
+#include "cli/command.h"
 #include "files/data_csv.h"
 #include "files/settings_file.h"
 #include "model/result_codes.h"
@@ -52,10 +53,15 @@ bool RejectUnknownOptions(const std::vector<std::string>& args, std::string& err
 
 std::vector<std::string> Operands(const std::vector<std::string>& args)
 {
+    // Only the first "--" ends the options; a later one is an operand.
     std::vector<std::string> out;
-    for (const std::string& a : args)
-        if (a != "--")
+    bool options_done = false;
+    for (const std::string& a : args) {
+        if (!options_done && a == "--")
+            options_done = true;
+        else
             out.push_back(a);
+    }
     return out;
 }
 
@@ -125,6 +131,18 @@ bool TakeDeviceCaps(std::vector<std::string>& args, DeviceCaps& caps, std::strin
     return true;
 }
 
+int TakeLoadArguments(std::vector<std::string>& args, DeviceCaps& caps, size_t count, const char* usage,
+                      std::vector<std::string>& operands)
+{
+    std::string error;
+    if (!TakeDeviceCaps(args, caps, error) || !RejectUnknownOptions(args, error))
+        return UsageError(error);
+    operands = Operands(args);
+    if (operands.size() != count)
+        return UsageError(std::string("expected ") + usage);
+    return -1;
+}
+
 std::unique_ptr<LoadedSetup> NewLoadedSetup()
 {
     return std::unique_ptr<LoadedSetup>(new (std::nothrow) LoadedSetup);
@@ -178,6 +196,27 @@ void WarnDataFailures(const LoadedSetup& setup)
     for (int k : setup.data_failed)
         std::cerr << "orvane-cli: warning: channel " << k << ": cannot read the arbitrary data '"
                   << setup.data_paths[static_cast<size_t>(k)] << "'; its table is zero\n";
+}
+
+std::unique_ptr<LoadedSetup> LoadReported(const std::string& path, const DeviceCaps& caps, bool require_build,
+                                          int& exit_code)
+{
+    auto setup = NewLoadedSetup();
+    if (!setup) {
+        exit_code = ResultError("cannot load " + path, result::kSaveFailed);
+        return nullptr;
+    }
+    const int32_t r = LoadSetup(path, caps, *setup);
+    if (r == result::kFilePath || r == result::kFileType) {
+        exit_code = ResultError("cannot read " + path, r);
+        return nullptr;
+    }
+    WarnDataFailures(*setup);
+    if (require_build && r != result::kOk) {
+        exit_code = ResultError("cannot build the output of " + path, r);
+        return nullptr;
+    }
+    return setup;
 }
 
 } // namespace orvane::cli

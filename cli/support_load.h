@@ -35,6 +35,12 @@ bool RejectUnknownOptions(const std::vector<std::string>& args, std::string& err
 // The arguments that remain, without the "--" that ends the options.
 std::vector<std::string> Operands(const std::vector<std::string>& args);
 
+// The arguments of a command that loads a set-up: the capability options,
+// no other option, then exactly `count` operands (into `operands`). Answers
+// an exit code (a usage error naming `usage`), or -1 to go on.
+int TakeLoadArguments(std::vector<std::string>& args, DeviceCaps& caps, size_t count, const char* usage,
+                      std::vector<std::string>& operands);
+
 // Help text of the capability options, for the commands' --help.
 extern const char* const kDeviceCapsHelp;
 
@@ -66,5 +72,12 @@ std::unique_ptr<LoadedSetup> NewLoadedSetup();
 
 // Prints a warning to stderr for every arbitrary channel whose data failed.
 void WarnDataFailures(const LoadedSetup& setup);
+
+// LoadSetup as every command runs it, saying on stderr what went wrong: null
+// with `exit_code` 1 when the file cannot be read (10002, 10003), or, with
+// `require_build`, when the timing or the build failed (20009). Channels whose
+// data failed are warned about and keep a zero table.
+std::unique_ptr<LoadedSetup> LoadReported(const std::string& path, const DeviceCaps& caps, bool require_build,
+                                          int& exit_code);
 
 } // namespace orvane::cli

@@ -285,6 +285,8 @@ TEST_F(Cli, FailuresGiveTheCodeAndItsText)
         {{"csv", "--channel", "1", ok, "x.csv"}, 1, ": 22000 Channel number is outside the settable range"},
         {{"convert", foreign, "x.ini"}, 1, ": 10003 "},
         {{"convert", ok, "no/such/folder/x.ini"}, 1, ": 10002 "},
+        // only the first "--" ends the options
+        {{"info", "--", "--"}, 1, "cannot read --: 10002 "},
         // bad usage
         {{"info"}, 2, "expected info"},
         {{"info", ok, ok}, 2, "expected info"},
