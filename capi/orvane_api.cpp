@@ -359,7 +359,7 @@ __attribute__((visibility("default"))) int GenGetDeviceSetting(short AppId, shor
     int16_t channels = 0, type = 0, unit = 0, arg1 = 0;
     double frequency = 0;
     if (!Send(*state, "GetDeviceSetting", reply, "") ||
-        !Read(reply, "innnnn", result, &channels, &frequency, &type, &unit, &arg1)) {
+        !Read(reply, "indnnn", result, &channels, &frequency, &type, &unit, &arg1)) {
         return GEN_GET_OBJECT_FAILED;
     }
     *AoChannels = channels;

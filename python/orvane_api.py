@@ -269,6 +269,6 @@ class Generator:
         if code == 0:
             return False
         if code == BASIC_MODE and notice:
-            warnings.warn(error_string(code), BasicModeWarning, stacklevel=3)
+            warnings.warn(error_string(code), BasicModeWarning, stacklevel=4)
             return True
         raise OrvaneError(code, function)
