@@ -210,9 +210,11 @@ bool HandleDriverMessage(OutputHost& host, uint32_t message)
         StopOutput(host);
         return true;
     case DAC_MSG_CLOCK_ERROR:
-        Warn(host, kTextClockError);
+        // Stopped first: the box waits for the user, and what stands behind it
+        // must already say that the output ended.
         host.SetStatusText(LoadText(text::kStopped));
         StopOutput(host);
+        Warn(host, kTextClockError);
         return true;
     default:
         return false;

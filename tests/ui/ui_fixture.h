@@ -51,6 +51,8 @@ class UiFixture {
     QTemporaryDir dir_;
     std::vector<BoxRecord> boxes_;
     std::optional<QString> next_file_; // the file dialog's answer
+    std::vector<QuestionRecord> questions_;
+    bool next_answer_ = true; // the questions' answer: OK or Yes
 
     Data& Settings() const { return child_->Doc().settings; }
     QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
@@ -60,10 +62,15 @@ class UiFixture {
     }
 
     // Message boxes are recorded in boxes_, the file dialog answers
-    // next_file_, and every other modal dialog answers `modal_answer`.
+    // next_file_, questions are recorded in questions_ and answered
+    // next_answer_, and every other modal dialog answers `modal_answer`.
     void InstallHooks(int modal_answer)
     {
         SetMessageBoxHook([this](const BoxRecord& b) { boxes_.push_back(b); });
+        SetQuestionHook([this](const QuestionRecord& q) {
+            questions_.push_back(q);
+            return next_answer_;
+        });
         SetFileDialogHook([this](const FileRequest&) { return next_file_; });
         SetModalHook([modal_answer](QDialog&) { return modal_answer; });
     }
@@ -72,6 +79,8 @@ class UiFixture {
     {
         boxes_.clear();
         next_file_.reset();
+        questions_.clear();
+        next_answer_ = true;
     }
 
     // A new main frame in language `lcid` with one document window, shown;

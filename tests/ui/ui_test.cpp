@@ -316,11 +316,9 @@ class UiTest : public QObject, public UiFixture {
     void arbitraryButton()
     {
         PanelBtn* bar = child_->ButtonBar();
-        next_file_.reset(); // cancelled
+        next_file_.reset(); // cancelled: not a failure, no box
         QTest::mouseClick(bar->Button(6), Qt::LeftButton);
-        QCOMPARE(boxes_.size(), size_t(1));
-        QCOMPARE(boxes_[0].text, QStringLiteral("Failed to load file"));
-        QCOMPARE(boxes_[0].caption, QStringLiteral("Orvane"));
+        QVERIFY(boxes_.empty());
         QCOMPARE(bar->SelectedWaveform(), 0);
         QCOMPARE(Settings().channel_list[0].waveform, int16_t(0));
 
@@ -617,7 +615,7 @@ class UiTest : public QObject, public UiFixture {
         QCOMPARE(Find<QLineEdit>(1020)->text().trimmed(), QStringLiteral("3.500"));
         QCOMPARE(Settings().channel_list[0].waveform, int16_t(kTriangle));
         QCOMPARE(child_->ButtonBar()->SelectedWaveform(), int(kTriangle));
-        QVERIFY(child_->Doc().PathName().isEmpty()); // Open does not give the document a path
+        QCOMPARE(child_->Doc().PathName(), path); // Save now writes the opened file
     }
 
     void openFailures()

@@ -441,10 +441,9 @@ class UiAdvancedTest : public QObject, public UiFixture {
         QVERIFY(!Edit(1023)->isEnabled());
         QCOMPARE(Settings().channel_list[2].sweep, int16_t(0));
 
-        // The arbitrary button: a cancelled choice keeps the waveform.
+        // The arbitrary button: a cancelled choice keeps the waveform, silently.
         QTest::mouseClick(bar->Button(kArbitrary), Qt::LeftButton);
-        QCOMPARE(boxes_.size(), size_t(1));
-        QCOMPARE(boxes_[0].text, QStringLiteral("Failed to load file"));
+        QVERIFY(boxes_.empty());
         QCOMPARE(Settings().channel_list[2].waveform, int16_t(kConstant));
         QCOMPARE(bar->SelectedWaveform(), int(kConstant));
 

@@ -282,7 +282,7 @@ int PanelAdvanced::ChooseArbitraryFile(int index)
     };
     const std::optional<QString> path = AskForFile(this, FileRequest{false, FileKind::kDataCsv});
     if (!path)
-        return warn(text::kFailedToLoad);
+        return 0; // cancelled: the user knows, nothing failed
     if (path->isEmpty())
         return warn(text::kFailedToOpen);
     // Read into a table of its own first: a failed load leaves the channel

@@ -4,13 +4,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -26,6 +30,7 @@
 #endif
 #include "ui/app/density.h"
 #include "ui/app/layout_rules.h"
+#include "ui/app/lock_keys.h"
 #include "ui/app/looks.h"
 #include "ui/app/orvane_app.h"
 #include "ui/app/panel_btn.h"
@@ -106,6 +111,7 @@ CMainFrame::CMainFrame(int display_language_lcid, int look) : display_language(d
     setWindowTitle(AppTitle());
     const QSize size = InitialSize(DensityScale(this));
     resize(ToWidgetPixels(this, size.width()), ToWidgetPixels(this, size.height()));
+    FitToScreen();
 
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("MdiArea"));
@@ -116,15 +122,18 @@ CMainFrame::CMainFrame(int display_language_lcid, int look) : display_language(d
     CreateActions();
     CreateToolBar();
     CreateStatusBar();
-    BuildMenus();
+    FillRecentMenu();
     const int applied = ApplyApplicationLook(*this, look);
     Profile().setValue(QStringLiteral("ApplicationLook"), applied);
     UpdateCommandStates();
+    UpdateLockPanes();
+    qApp->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame()
 {
     closing_ = true;
+    qApp->removeEventFilter(this);
     delete mdi_;
     mdi_ = nullptr;
 }
@@ -193,6 +202,12 @@ void CMainFrame::BuildMenus()
         return;
     doc_menus_shown_ = doc;
     menuBar()->clear();
+    // The menus go with their bar entries (later: a menu's own command may
+    // be what rebuilds them).
+    for (QMenu* m : menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+        m->setObjectName(QString());
+        m->deleteLater();
+    }
     const int m = doc ? kMenuDoc : kMenuNoDoc;
     // Items both menus share take the text of the menu shown.
     for (int id : {kOpen, kPrinterSetup, kRecent, kExit, kToolbar, kStatusBar, kAbout})
@@ -219,7 +234,11 @@ void CMainFrame::BuildMenus()
         file->addAction(actions_[kPrinterSetup]);
     }
     file->addSeparator();
+    // The recent files stand where the list's placeholder item is, which
+    // shows (disabled) only while the list is empty.
     file->addAction(actions_[kRecent]);
+    for (QAction* a : recent_actions_)
+        file->addAction(a);
     file->addSeparator();
     file->addAction(actions_[kExit]);
 
@@ -271,10 +290,57 @@ void CMainFrame::CreateStatusBar()
         l->setObjectName(QString::number(id));
         l->setAlignment(Qt::AlignCenter);
         l->setMinimumWidth(40);
-        l->setEnabled(false); // the lock states are not tracked: shown as indicators
         statusBar()->addPermanentWidget(l);
+        lock_panes_.push_back(l);
     }
     ShowOperationState(0);
+}
+
+void CMainFrame::UpdateLockPanes()
+{
+    const std::optional<LockStates> states = QueryLockStates();
+    const bool known[] = {states && states->caps, states && states->num, states && states->scroll};
+    for (size_t i = 0; i < lock_panes_.size(); ++i) {
+        // Lit while the lock is on, greyed while off; hidden where the state
+        // cannot be known, rather than a text that never changes.
+        lock_panes_[i]->setVisible(states.has_value());
+        lock_panes_[i]->setEnabled(known[i]);
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease || type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+            UpdateLockPanes();
+    } else if (type == QEvent::WindowActivate && watched == this) {
+        UpdateLockPanes(); // changed while another program had the keyboard
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::FitToScreen()
+{
+    // Every control of the wider (Advanced) panel and a readable graph.
+    const double s = DensityScale(this);
+    const int min_w = PanelWidth(s, 1) + ChannelNameWidth(s) + static_cast<int>(240 * s);
+    const int min_h = ButtonBarHeight(s) + static_cast<int>(360 * s);
+    QSize minimum(ToWidgetPixels(this, min_w), ToWidgetPixels(this, min_h));
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The window frame of the platform is not known before the window is
+    // shown: leave room for a usual one.
+    const QSize room = area.size() - QSize(16, 48);
+    minimum = minimum.boundedTo(room);
+    setMinimumSize(minimum);
+    const QSize wanted = size().boundedTo(room).expandedTo(minimum);
+    resize(wanted);
+    move(area.topLeft() +
+         QPoint((area.width() - wanted.width()) / 2, (area.height() - wanted.height() - 32) / 2));
 }
 
 QAction* CMainFrame::Action(int id) const
@@ -498,9 +564,66 @@ void CMainFrame::OpenSettingsFile(const QString& path)
         ShowMessageBox(this, Text(text::kFailedToOpen), Text(text::kError), BoxIcon::kNone);
         return;
     }
-    if (!child->LoadSettingsFile(path))
+    if (child->LoadSettingsFile(path)) {
+        // The document now is that file: Save must write there, and the
+        // title and the printout name it (also in a window saved before).
+        child->Doc().SetPathName(path);
+        AddRecentFile(path);
+    } else {
         ShowMessageBox(this, Text(text::kFailedToLoad), Text(text::kError), BoxIcon::kNone);
+    }
     UpdateCommandStates();
+}
+
+QStringList CMainFrame::RecentFiles() const
+{
+    QStringList files;
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString f = Profile().value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+        if (!f.isEmpty())
+            files << f;
+    }
+    return files;
+}
+
+void CMainFrame::AddRecentFile(const QString& path)
+{
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList files = RecentFiles();
+    files.removeAll(file);
+    files.prepend(file);
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const QString key = QStringLiteral("Recent File List/File%1").arg(i);
+        if (i <= files.size())
+            Profile().setValue(key, files[i - 1]);
+        else
+            Profile().remove(key);
+    }
+    Profile().sync();
+    FillRecentMenu();
+}
+
+void CMainFrame::FillRecentMenu()
+{
+    // Later: the entry chosen may be the one whose signal runs this.
+    for (QAction* a : recent_actions_)
+        a->deleteLater();
+    recent_actions_.clear();
+    const QStringList files = RecentFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString file = files[i];
+        // "&1 name" as the shell's recent lists show them; the full path as
+        // the prompt.
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(file).fileName()), this);
+        a->setObjectName(QStringLiteral("Recent%1").arg(i + 1));
+        a->setStatusTip(QDir::toNativeSeparators(file));
+        a->setToolTip(QDir::toNativeSeparators(file));
+        connect(a, &QAction::triggered, this, [this, file] { OpenSettingsFile(file); });
+        recent_actions_.push_back(a);
+    }
+    actions_[cmd::kRecent]->setVisible(recent_actions_.empty());
+    menuBar()->clear(); // rebuilt with the new entries
+    BuildMenus();
 }
 
 void CMainFrame::OnSave()
@@ -512,8 +635,10 @@ void CMainFrame::OnSave()
         return;
     }
     const QString path = doc.PathName();
-    if (WriteSettingsFile(path.toStdString(), doc.settings, doc.mode) == 0)
+    if (WriteSettingsFile(path.toStdString(), doc.settings, doc.mode) == 0) {
         doc.SetPathName(path);
+        AddRecentFile(path);
+    }
 }
 
 void CMainFrame::OnSaveAs()
@@ -524,8 +649,10 @@ void CMainFrame::OnSaveAs()
         return;
     child->StoreToSettings();
     COrvaneDoc& doc = child->Doc();
-    if (WriteSettingsFile(path->toStdString(), doc.settings, doc.mode) == 0)
+    if (WriteSettingsFile(path->toStdString(), doc.settings, doc.mode) == 0) {
         doc.SetPathName(*path);
+        AddRecentFile(*path);
+    }
 }
 
 void CMainFrame::OnSaveData(bool all_channels)

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <map>
+#include <vector>
+
+#include <QStringList>
 
 #include <QDialog>
 #include <QMainWindow>
@@ -97,6 +100,20 @@ class CMainFrame : public QMainWindow {
     // The size the window opens with on a screen of density scale s.
     static QSize InitialSize(double s);
 
+    // The recent-file list, newest first (at most kRecentFiles entries), as
+    // kept in the per-user settings.
+    static constexpr int kRecentFiles = 4;
+    QStringList RecentFiles() const;
+    // The File menu's entries of that list (empty when it is).
+    const std::vector<QAction*>& RecentActions() const { return recent_actions_; }
+
+    // Shows the real CAP/NUM/SCRL states where the platform reports them;
+    // hides the three panes where it does not.
+    void UpdateLockPanes();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   signals:
     void LanguageChosen(int lcid);
 
@@ -115,6 +132,9 @@ class CMainFrame : public QMainWindow {
     void OnLanguage(int lcid);
     void OnAbout();
     void OnPrinterSetup();
+    void AddRecentFile(const QString& path);
+    void FillRecentMenu();
+    void FitToScreen();
 
     QMdiArea* mdi_ = nullptr;
     QToolBar* toolbar_ = nullptr;
@@ -124,6 +144,8 @@ class CMainFrame : public QMainWindow {
     QMenu* menu_nodoc_file_ = nullptr;
     std::vector<QMenu*> nodoc_menus_;
     std::vector<QMenu*> doc_menus_;
+    std::vector<QAction*> recent_actions_;
+    std::vector<QLabel*> lock_panes_;
     bool doc_menus_shown_ = false;
     bool closing_ = false;
 };

@@ -1,6 +1,8 @@
 #include "ui/app/orvane_app.h"
 
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include "model/texts.h"
 #include "ui/app/child_frame.h"
@@ -25,6 +27,26 @@ int ChooseLanguage(int stored_lcid, int system_lcid)
     if (stored_lcid == kLcidJapanese || stored_lcid == kLcidEnglish)
         return stored_lcid;
     return system_lcid == kLcidJapanese ? kLcidJapanese : kLcidEnglish;
+}
+
+bool InstallQtTranslations(int lcid)
+{
+    static QTranslator* translator = nullptr;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    if (lcid != kLcidJapanese)
+        return true;
+    auto* t = new QTranslator;
+    if (!t->load(QStringLiteral("qt_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -73,6 +95,7 @@ bool COrvaneApp::InitInstance(const QStringList& arguments, int& exit_code)
     const int stored = Profile().value(QStringLiteral("Language/LCID"), 0).toInt();
     const int lcid = ChooseLanguage(stored, SystemLcid());
     SetLanguage(lcid);
+    InstallQtTranslations(lcid);
 
     const CommandLine line = ParseCommandLine(arguments);
     // Registration with the session bus comes with the automation server;

@@ -19,6 +19,11 @@ QSettings& Profile();
 int ChooseLanguage(int stored_lcid, int system_lcid);
 int SystemLcid();
 
+// Qt's own texts (file dialogs, print preview, standard buttons) in the
+// language `lcid`: Qt's translations for Japanese, its built-in English
+// otherwise. True when the language's translations were found.
+bool InstallQtTranslations(int lcid);
+
 // How the program was started.
 enum class StartMode { kInteractive, kAutomation, kUnregister, kRegister };
 struct CommandLine {

@@ -559,10 +559,8 @@ void PanelBasic::OnUpdate(CView*)
 int PanelBasic::ChooseArbitraryFile()
 {
     const std::optional<QString> chosen = AskForFile(this, FileRequest{false, FileKind::kDataCsv});
-    if (!chosen) {
-        ShowMessageBox(this, Text(text::kFailedToLoad), AppTitle(), BoxIcon::kWarning);
-        return 0;
-    }
+    if (!chosen)
+        return 0; // cancelled: the user knows, nothing failed
     if (chosen->isEmpty()) {
         ShowMessageBox(this, Text(text::kFailedToOpen), AppTitle(), BoxIcon::kWarning);
         return 0;

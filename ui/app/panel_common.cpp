@@ -238,7 +238,9 @@ void PanelCommon::Refresh()
 void PanelCommon::ShowErrorBox()
 {
     if (!Doc().automation_exchange())
-        ShowMessageBox(this, QString(), Text(text::kError), BoxIcon::kError);
+        // The set-up does not fit the board's memory: say so, in the words of
+        // the other capacity refusals.
+        ShowMessageBox(this, Text(text::kSetOutputFailed), Text(text::kError), BoxIcon::kError);
 }
 
 void PanelCommon::HandleRequest()

@@ -1,7 +1,9 @@
 #include "ui/doc/ui_hooks.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace orvane {
@@ -10,6 +12,7 @@ namespace {
 MessageBoxHook g_box_hook;
 FileDialogHook g_file_hook;
 ModalHook g_modal_hook;
+QuestionHook g_question_hook;
 
 struct FileKindInfo {
     FileKind kind;
@@ -51,9 +54,25 @@ void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption
     box.exec();
 }
 
+void SetQuestionHook(QuestionHook hook) { g_question_hook = std::move(hook); }
+
+bool AskQuestion(QWidget* parent, const QuestionRecord& question)
+{
+    if (g_question_hook)
+        return g_question_hook(question);
+    const bool ok_cancel = question.buttons == QuestionButtons::kOkCancel;
+    const QMessageBox::StandardButton yes = ok_cancel ? QMessageBox::Ok : QMessageBox::Yes;
+    const QMessageBox::StandardButton no = ok_cancel ? QMessageBox::Cancel : QMessageBox::No;
+    QMessageBox box(QMessageBox::Question, question.caption, question.text, yes | no, parent);
+    box.setDefaultButton(no);
+    return box.exec() == yes;
+}
+
 void SetFileDialogHook(FileDialogHook hook) { g_file_hook = std::move(hook); }
 
-std::optional<QString> AskForFile(QWidget* parent, const FileRequest& request)
+namespace {
+
+std::optional<QString> RunFileDialog(QWidget* parent, const FileRequest& request)
 {
     if (g_file_hook)
         return g_file_hook(request);
@@ -73,6 +92,25 @@ std::optional<QString> AskForFile(QWidget* parent, const FileRequest& request)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.front();
+}
+
+}  // namespace
+
+std::optional<QString> AskForFile(QWidget* parent, const FileRequest& request)
+{
+    std::optional<QString> path = RunFileDialog(parent, request);
+    if (!request.save || !path || path->isEmpty() || !QFileInfo::exists(*path))
+        return path;
+    // The dialog's own question, in its words (Qt's translations give them in
+    // Japanese); asked here so that a test answers it like any other box.
+    QuestionRecord replace;
+    replace.caption = QCoreApplication::translate("QFileDialog", "Save As");
+    replace.text = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                       .arg(QFileInfo(*path).fileName());
+    replace.buttons = QuestionButtons::kYesNo;
+    if (!AskQuestion(parent, replace))
+        return std::nullopt;
+    return path;
 }
 
 void SetModalHook(ModalHook hook) { g_modal_hook = std::move(hook); }

@@ -25,6 +25,17 @@ void SetMessageBoxHook(MessageBoxHook hook);
 // A box with an OK button.
 void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon);
 
+// A question with two answers (OK/Cancel or Yes/No): true for OK or Yes.
+enum class QuestionButtons { kOkCancel, kYesNo };
+struct QuestionRecord {
+    QString text;
+    QString caption;
+    QuestionButtons buttons = QuestionButtons::kOkCancel;
+};
+using QuestionHook = std::function<bool(const QuestionRecord&)>;
+void SetQuestionHook(QuestionHook hook);
+bool AskQuestion(QWidget* parent, const QuestionRecord& question);
+
 // The two file kinds of the program's dialogs.
 enum class FileKind { kSettings, kDataCsv };
 struct FileRequest {
@@ -34,7 +45,8 @@ struct FileRequest {
 // The answer: the chosen path (possibly empty), or nothing when cancelled.
 using FileDialogHook = std::function<std::optional<QString>(const FileRequest&)>;
 void SetFileDialogHook(FileDialogHook hook);
-// Open dialogs ask for an existing file; save dialogs never ask before overwriting.
+// Open dialogs ask for an existing file. Save dialogs ask before an existing
+// file is replaced (with the file dialog's own question); a No cancels.
 std::optional<QString> AskForFile(QWidget* parent, const FileRequest& request);
 
 // Any other modal dialog (about box, printer set-up): the hook gets the dialog

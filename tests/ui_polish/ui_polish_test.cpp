@@ -1,0 +1,323 @@
+// The desktop program as a new user meets it: no file lost or overwritten
+// unasked, no refusal without a word, and the main window's polish; through
+// the real widgets, offscreen on the simulated board.
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "device/cdac.h"
+#include "files/settings_file.h"
+#include "model/texts.h"
+#include "ui/app/child_frame.h"
+#include "ui/app/color_buttons.h"
+#include "ui/app/density.h"
+#include "ui/app/main_frame.h"
+#include "ui/app/orvane_app.h"
+#include "ui/doc/ui_hooks.h"
+
+#include "tests/ui/ui_fixture.h"
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+QByteArray Contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Board descriptions of the simulated driver, read again when the device list
+// is queried while no device is open.
+void UseBoard(const QString& path)
+{
+    if (path.isEmpty())
+        ::unsetenv("DACDRV_CONFIG");
+    else
+        ::setenv("DACDRV_CONFIG", path.toLocal8Bit().constData(), 1);
+    char name[kDriverTextCapacity];
+    char type[kDriverTextCapacity];
+    DacQueryDeviceName(0, name, type);
+}
+
+QStringList MenuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator())
+            texts << a->text();
+    return texts;
+}
+
+} // namespace
+
+class UiPolishTest : public QObject, public UiFixture {
+    Q_OBJECT
+
+  private:
+    template <typename T> T* Find(int id) const { return child_->findChild<T*>(QString::number(id)); }
+    QMenu* FileMenu() const { return frame_->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu")); }
+    // A copy of an example in the test's folder (Save must not touch the tree).
+    QString Example(const char* name) const
+    {
+        const QString copy = Path(name);
+        QFile::remove(copy);
+        QFile::copy(QStringLiteral(ORVANE_EXAMPLES "/") + QLatin1String(name), copy);
+        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return copy;
+    }
+    // Reopens the main window on the board described by `config`.
+    bool ReopenOnBoard(const std::string& config)
+    {
+        CloseFrame();
+        const QString path = Path("board.ini");
+        WriteFile(path, config);
+        UseBoard(path);
+        ForgetDialogs();
+        return OpenFrame(kLcidEnglish);
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        InstallHooks(1);
+    }
+
+    void init()
+    {
+        SetLanguage(kLcidEnglish);
+        SetDensityOverride(96);
+        ForgetDialogs();
+        QVERIFY(OpenFrame(kLcidEnglish));
+    }
+
+    void cleanup()
+    {
+        CloseFrame();
+        UseBoard(QString());
+        SetDensityOverride(0);
+    }
+
+    // ---- files: nothing lost -----------------------------------------------
+
+    void openTakesThePathAndTheTitle()
+    {
+        next_file_ = Path("a.ini");
+        QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        QCOMPARE(child_->Doc().Title(), QStringLiteral("a.ini"));
+        const QByteArray saved = Contents(Path("a.ini"));
+
+        const QString multi = Example("multichannel.ini");
+        next_file_ = multi;
+        QVERIFY(frame_->RunCommand(cmd::kOpen));
+        QVERIFY(boxes_.empty());
+        QCOMPARE(child_->Doc().PathName(), multi);
+        QCOMPARE(child_->Doc().Title(), QStringLiteral("multichannel.ini"));
+        QVERIFY(frame_->windowTitle().startsWith(QStringLiteral("multichannel.ini")));
+
+        // Save writes the opened file, never the one saved before.
+        next_file_.reset();
+        Settings().repeat_times = 7;
+        QVERIFY(frame_->RunCommand(cmd::kSave));
+        QCOMPARE(Contents(Path("a.ini")), saved);
+        Data read;
+        int16_t mode = -1;
+        QCOMPARE(ReadSettingsFile(multi.toStdString(), read, mode), 0);
+        QCOMPARE(read.repeat_times, 7);
+
+        // A failed open leaves the document as it was.
+        WriteFile(Path("junk.ini"), "no settings\n");
+        next_file_ = Path("junk.ini");
+        QVERIFY(frame_->RunCommand(cmd::kOpen));
+        QCOMPARE(child_->Doc().PathName(), multi);
+    }
+
+    void saveAsAsksBeforeReplacing()
+    {
+        const QString path = Path("keep.ini");
+        WriteFile(path, "precious\n");
+        next_file_ = path;
+        next_answer_ = false; // No: nothing is written
+        QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        QCOMPARE(questions_.size(), size_t(1));
+        QCOMPARE(questions_[0].buttons, QuestionButtons::kYesNo);
+        QVERIFY(questions_[0].text.contains(QStringLiteral("keep.ini already exists")));
+        QCOMPARE(Contents(path), QByteArray("precious\n"));
+        QVERIFY(child_->Doc().PathName().isEmpty());
+
+        next_answer_ = true; // Yes: replaced
+        QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        QCOMPARE(questions_.size(), size_t(2));
+        QVERIFY(Contents(path).startsWith("[Settings]") || Contents(path) != "precious\n");
+        QCOMPARE(child_->Doc().PathName(), path);
+
+        // A new name is not asked about; data files are asked about as well.
+        next_file_ = Path("new.ini");
+        QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        QCOMPARE(questions_.size(), size_t(2));
+        next_file_ = Path("new.ini");
+        next_answer_ = false;
+        QVERIFY(frame_->RunCommand(cmd::kSaveAllChannels));
+        QCOMPARE(questions_.size(), size_t(3));
+        QVERIFY(Contents(Path("new.ini")).contains("frequency"));
+        QVERIFY(boxes_.empty());
+    }
+
+    void theCapacityBoxSaysWhy()
+    {
+        // A board too small for the set-up: its timing check fails on Save As.
+        QVERIFY(ReopenOnBoard("[DAC000]\nmemory = 8\n"));
+        ForgetDialogs();
+        next_file_ = Path("small.ini");
+        QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        QVERIFY(!boxes_.empty());
+        for (const BoxRecord& b : boxes_) {
+            QCOMPARE(b.caption, QStringLiteral("Error"));
+            QCOMPARE(b.text, QString::fromStdString(LoadText(51015)));
+        }
+    }
+
+    // ---- refusals in words ---------------------------------------------------
+
+    void clockErrorShowsTheStoppedStateFirst()
+    {
+        QVERIFY(ReopenOnBoard("[DAC000]\nclock_error_after_ms = 30\n"));
+        QString status_at_box;
+        int running_at_box = -1;
+        uint32_t face_at_box = 0;
+        SetMessageBoxHook([&](const BoxRecord& b) {
+            boxes_.push_back(b);
+            status_at_box = frame_->StatusText();
+            running_at_box = child_->Doc().running;
+            face_at_box = Find<SetColorButton>(1025)->face_colour;
+        });
+        QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
+        QCOMPARE(child_->Doc().running, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), size_t(1), 10000);
+        InstallHooks(1);
+        QVERIFY(boxes_[0].text.startsWith(QStringLiteral("Stop logging")));
+        QCOMPARE(status_at_box, QStringLiteral("Stopped"));
+        QCOMPARE(running_at_box, 0);
+        QCOMPARE(face_at_box, 0xF0F0F0u);
+        QVERIFY(frame_->Action(cmd::kStart)->isEnabled());
+    }
+
+    // ---- the main window -------------------------------------------------------
+
+    void recentFiles()
+    {
+        Profile().remove(QStringLiteral("Recent File List"));
+        CloseFrame();
+        QVERIFY(OpenFrame(kLcidEnglish));
+        QMenu* file = FileMenu();
+        QVERIFY(file);
+        QVERIFY(frame_->RecentActions().empty());
+        QVERIFY(MenuTexts(file).contains(QStringLiteral("Recent")));
+
+        // Opened and saved files, newest first, four at most, each once.
+        const QString names[] = {QStringLiteral("r1.ini"), QStringLiteral("r2.ini"), QStringLiteral("r3.ini"),
+                                 QStringLiteral("r4.ini"), QStringLiteral("r5.ini")};
+        for (const QString& n : names) {
+            next_file_ = dir_.filePath(n);
+            QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        }
+        next_file_ = dir_.filePath(names[2]);
+        QVERIFY(frame_->RunCommand(cmd::kOpen));
+        const QStringList expected = {dir_.filePath(names[2]), dir_.filePath(names[4]),
+                                      dir_.filePath(names[3]), dir_.filePath(names[1])};
+        QCOMPARE(frame_->RecentFiles(), expected);
+        QCOMPARE(frame_->RecentActions().size(), size_t(4));
+        file = FileMenu();
+        const QStringList texts = MenuTexts(file);
+        QVERIFY(!texts.contains(QStringLiteral("Recent")));
+        QVERIFY(texts.contains(QStringLiteral("&1 r3.ini")));
+        QVERIFY(texts.contains(QStringLiteral("&4 r2.ini")));
+
+        // Kept in the per-user settings: a new window lists them too.
+        CloseFrame();
+        QVERIFY(OpenFrame(kLcidEnglish));
+        QCOMPARE(frame_->RecentFiles(), expected);
+
+        // Choosing an entry opens that file.
+        frame_->RecentActions()[3]->trigger();
+        QCOMPARE(child_->Doc().PathName(), dir_.filePath(names[1]));
+        QCOMPARE(frame_->RecentFiles().front(), dir_.filePath(names[1]));
+    }
+
+    void windowFitsTheScreen()
+    {
+        const QRect area = frame_->screen()->availableGeometry();
+        for (const double dpi : {96.0, 192.0}) {
+            CloseFrame();
+            SetDensityOverride(dpi);
+            QVERIFY(OpenFrame(kLcidEnglish));
+            const QRect g = frame_->frameGeometry();
+            QVERIFY2(area.contains(g), qPrintable(QStringLiteral("%1 dpi: %2x%3 at %4,%5 in %6x%7")
+                                                      .arg(dpi)
+                                                      .arg(g.width())
+                                                      .arg(g.height())
+                                                      .arg(g.x())
+                                                      .arg(g.y())
+                                                      .arg(area.width())
+                                                      .arg(area.height())));
+            QVERIFY(
+                area.contains(frame_->statusBar()->mapToGlobal(frame_->statusBar()->rect().bottomRight())));
+            // No smaller than the Advanced panel beside a readable graph.
+            QVERIFY(frame_->minimumWidth() >=
+                    qMin(ToWidgetPixels(frame_.get(), 480 * dpi / 96), area.width() - 16));
+            QVERIFY(frame_->minimumHeight() > 0);
+        }
+    }
+
+    void lockPanesShowTheRealStateOrNothing()
+    {
+        // The offscreen platform reports no lock state: the panes are hidden
+        // rather than showing texts that never change.
+        for (int id : {59137, 59138, 59139}) {
+            auto* pane = frame_->findChild<QLabel*>(QString::number(id));
+            QVERIFY(pane);
+            QVERIFY(!pane->isVisible());
+        }
+    }
+
+    void qtDialogsSpeakTheChosenLanguage()
+    {
+        Profile().setValue(QStringLiteral("Language/LCID"), kLcidJapanese);
+        CloseFrame();
+        {
+            COrvaneApp app(*qApp);
+            int code = 0;
+            QVERIFY(app.InitInstance({QStringLiteral("orvane")}, code));
+            QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+            QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
+            // The replace question of the save dialogs too.
+            QVERIFY(
+                !QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                     .startsWith(QStringLiteral("%1 already")));
+        }
+        Profile().setValue(QStringLiteral("Language/LCID"), kLcidEnglish);
+        QVERIFY(InstallQtTranslations(kLcidEnglish));
+        SetLanguage(kLcidEnglish);
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return RunUiTest<UiPolishTest>(argc, argv);
+}
+
+#include "ui_polish_test.moc"
