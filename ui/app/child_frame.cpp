@@ -286,6 +286,8 @@ void CChildFrame::SetStatusText(const std::string& text)
     status_text_ = text;
     if (main_ && !closing_)
         main_->SetStatusText(QString::fromStdString(text));
+    if (!closing_)
+        emit OutputStateChanged();
 }
 
 void CChildFrame::SetRunning(int running)
@@ -298,6 +300,8 @@ void CChildFrame::SetRunning(int running)
         SetStatusText(LoadText(text::kStopped));
     if (main_ && !closing_)
         main_->UpdateCommandStates();
+    if (!closing_)
+        emit OutputStateChanged();
 }
 
 void CChildFrame::PostFromDriver(void* context, uint32_t message)

@@ -106,6 +106,11 @@ class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
     // Lays the splitters out for the current size and mode.
     void ApplyLayout();
 
+  signals:
+    // The output run changed the state it shows (started, waits for its
+    // trigger, ended): the device status may have changed.
+    void OutputStateChanged();
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;

@@ -388,7 +388,9 @@ CChildFrame* CMainFrame::NewDocument(bool visible)
     connect(&child->Doc(), &COrvaneDoc::TitleChanged, this, [this](const QString& title) {
         setWindowTitle(title.isEmpty() ? AppTitle() : title + QStringLiteral(" - ") + AppTitle());
     });
-    child->Doc().SetTitle(Text(text::kAppTitle) + QStringLiteral("1"));
+    // Numbered for the life of the program: several documents (automation
+    // clients get one each) must not share a title.
+    child->Doc().SetTitle(Text(text::kAppTitle) + QString::number(++documents_made_));
     if (visible) {
         sub->showMaximized();
         mdi_->setActiveSubWindow(sub);

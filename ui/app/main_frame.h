@@ -148,6 +148,7 @@ class CMainFrame : public QMainWindow {
     std::vector<QLabel*> lock_panes_;
     bool doc_menus_shown_ = false;
     bool closing_ = false;
+    int documents_made_ = 0;
 };
 
 } // namespace orvane

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "synthesis/synthesis.h"
+#include "ui/doc/ui_hooks.h"
 
 namespace orvane {
 
@@ -58,6 +59,17 @@ void COrvaneDoc::UpdateAllViews(CView* sender)
             v->OnUpdate(sender);
 }
 
+int32_t COrvaneDoc::RunRequest(Request request)
+{
+    request_code = static_cast<int16_t>(request);
+    {
+        QuietBoxes quiet;
+        UpdateAllViews();
+    }
+    request_code = 0;
+    return request_result;
+}
+
 int COrvaneDoc::Rebuild()
 {
     last_result = BuildOutput(settings, output) ? 1 : 0;
@@ -78,4 +90,4 @@ void COrvaneDoc::SetTitle(const QString& title)
     emit TitleChanged(title_);
 }
 
-}  // namespace orvane
+} // namespace orvane

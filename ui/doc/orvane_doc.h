@@ -62,6 +62,11 @@ class COrvaneDoc : public QObject, public DocumentRecords {
     void InitialUpdateAllViews();
     void UpdateAllViews(CView* sender = nullptr);
 
+    // Hands `request` to the panels: sets request_code, runs one synchronous
+    // update of all views with every message box kept closed, resets the code
+    // to 0 and answers request_result (which the caller may preset).
+    int32_t RunRequest(Request request);
+
     // Rebuilds the output buffer from the settings; keeps and answers the result.
     int Rebuild();
 

@@ -13,6 +13,8 @@ MessageBoxHook g_box_hook;
 FileDialogHook g_file_hook;
 ModalHook g_modal_hook;
 QuestionHook g_question_hook;
+MessageBoxHook g_quiet_sink;
+int g_quiet_depth = 0;
 
 struct FileKindInfo {
     FileKind kind;
@@ -37,8 +39,18 @@ const FileKindInfo& Info(FileKind kind)
 
 void SetMessageBoxHook(MessageBoxHook hook) { g_box_hook = std::move(hook); }
 
+QuietBoxes::QuietBoxes() { ++g_quiet_depth; }
+QuietBoxes::~QuietBoxes() { --g_quiet_depth; }
+bool QuietBoxes::Active() { return g_quiet_depth > 0; }
+void SetQuietBoxSink(MessageBoxHook sink) { g_quiet_sink = std::move(sink); }
+
 void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon)
 {
+    if (QuietBoxes::Active()) {
+        if (g_quiet_sink)
+            g_quiet_sink(BoxRecord{text, caption, icon});
+        return;
+    }
     if (g_box_hook) {
         g_box_hook(BoxRecord{text, caption, icon});
         return;
@@ -58,6 +70,11 @@ void SetQuestionHook(QuestionHook hook) { g_question_hook = std::move(hook); }
 
 bool AskQuestion(QWidget* parent, const QuestionRecord& question)
 {
+    if (QuietBoxes::Active()) {
+        if (g_quiet_sink)
+            g_quiet_sink(BoxRecord{question.text, question.caption, BoxIcon::kNone});
+        return false;
+    }
     if (g_question_hook)
         return g_question_hook(question);
     const bool ok_cancel = question.buttons == QuestionButtons::kOkCancel;

@@ -36,6 +36,21 @@ using QuestionHook = std::function<bool(const QuestionRecord&)>;
 void SetQuestionHook(QuestionHook hook);
 bool AskQuestion(QWidget* parent, const QuestionRecord& question);
 
+// While one of these lives (an automation call or request is being handled) no
+// message box opens: nobody may be there to close it, and a modal box would
+// hold the caller's call. Boxes go to the quiet sink instead, when one is set;
+// questions get their default answer (Cancel or No).
+class QuietBoxes {
+  public:
+    QuietBoxes();
+    ~QuietBoxes();
+    QuietBoxes(const QuietBoxes&) = delete;
+    QuietBoxes& operator=(const QuietBoxes&) = delete;
+    static bool Active();
+};
+// Receives the boxes that QuietBoxes kept from opening (the automation log).
+void SetQuietBoxSink(MessageBoxHook sink);
+
 // The two file kinds of the program's dialogs.
 enum class FileKind { kSettings, kDataCsv };
 struct FileRequest {

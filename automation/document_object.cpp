@@ -1,0 +1,350 @@
+#include "automation/document_object.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QMdiSubWindow>
+
+#include "device/cdac.h"
+#include "ui/app/child_frame.h"
+#include "ui/app/main_frame.h"
+#include "ui/doc/ui_hooks.h"
+
+namespace orvane::automation {
+namespace {
+
+std::string Text(const QString& s)
+{
+    return s.toStdString();
+}
+
+} // namespace
+
+DocumentObject::DocumentObject(CMainFrame& main, CChildFrame& child, int number, const QString& creator,
+                               QObject* parent)
+    : QObject(parent), child_(&child), host_(main, child), methods_(host_), number_(number), creator_(creator)
+{
+    connect(&child, &CChildFrame::OutputStateChanged, this, &DocumentObject::CheckStatus);
+    connect(&child, &QObject::destroyed, this, [this] {
+        closed_ = true;
+        emit Gone(this);
+    });
+}
+
+DocumentObject::~DocumentObject()
+{
+    Close();
+}
+
+QString DocumentObject::Path() const
+{
+    return QStringLiteral("/org/orvane/Orvane/Document/%1").arg(number_);
+}
+
+void DocumentObject::Close()
+{
+    closed_ = true;
+    if (!child_)
+        return;
+    // Later, from the event loop: this may run inside a call on the window's
+    // own document, whose reply is still to be sent.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(child_->parentWidget()))
+        sub->deleteLater();
+    else
+        child_->deleteLater();
+}
+
+bool DocumentObject::Admit()
+{
+    if (!calledFromDBus())
+        return !closed_;
+    if (closed_ || !child_) {
+        sendErrorReply(QDBusError::UnknownObject, QStringLiteral("The document is closed"));
+        return false;
+    }
+    if (message().service() != creator_) {
+        sendErrorReply(QDBusError::AccessDenied,
+                       QStringLiteral("Only the connection that created the document may call it"));
+        return false;
+    }
+    return true;
+}
+
+void DocumentObject::CheckStatus()
+{
+    if (!child_)
+        return;
+    const int32_t word = child_->Doc().device.Status();
+    const int status = word < 0 ? 0 : (word & 3);
+    if (status == last_status_)
+        return;
+    last_status_ = status;
+    emit StatusChanged(status);
+}
+
+// The slots: refuse foreign callers first, keep every message box closed for
+// the whole call, convert, call, write the outputs (every output Arg1 is 0).
+
+int DocumentObject::OpenApplication(short OpenMode, const QString& DeviceName, const QString&)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    const int32_t r = methods_.OpenApplication(OpenMode, Text(DeviceName));
+    CheckStatus();
+    return r;
+}
+
+int DocumentObject::CloseApplication(short)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    const int32_t r = methods_.CloseApplication();
+    CheckStatus();
+    return r;
+}
+
+int DocumentObject::StartOperation(short)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    const int32_t r = methods_.StartOperation();
+    CheckStatus();
+    return r;
+}
+
+int DocumentObject::StopOperation(short)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    const int32_t r = methods_.StopOperation();
+    CheckStatus();
+    return r;
+}
+
+int DocumentObject::GetApplicationStatus(int& Status)
+{
+    Status = 0;
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    int32_t status = 0;
+    const int32_t r = methods_.GetApplicationStatus(status);
+    Status = status;
+    return r;
+}
+
+int DocumentObject::ExportSettingFile(const QString& FilePath, int)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    return methods_.ExportSettingFile(Text(FilePath));
+}
+
+int DocumentObject::ImportSettingFile(const QString& FilePath, int)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    const int32_t r = methods_.ImportSettingFile(Text(FilePath));
+    CheckStatus();
+    return r;
+}
+
+int DocumentObject::SaveDataFile(const QString& FilePath, short Param1, short Param2)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    return methods_.SaveDataFile(Text(FilePath), Param1, Param2);
+}
+
+int DocumentObject::SetDeviceName(const QString& DeviceName)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    const int32_t r = methods_.SetDeviceName(Text(DeviceName));
+    CheckStatus();
+    return r;
+}
+
+int DocumentObject::GetDeviceName(QString& DeviceName)
+{
+    DeviceName.clear();
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    std::string name;
+    const int32_t r = methods_.GetDeviceName(name);
+    DeviceName = QString::fromStdString(name);
+    return r;
+}
+
+int DocumentObject::SetDeviceSetting(short AoChannels, double Frequency, short FrequencyType,
+                                     short FrequencyUnit, short)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    const int32_t r =
+        methods_.SetDeviceSetting(AoChannels, static_cast<float>(Frequency), FrequencyType, FrequencyUnit);
+    CheckStatus();
+    return r;
+}
+
+int DocumentObject::GetDeviceSetting(short& AoChannels, double& Frequency, short& FrequencyType,
+                                     short& FrequencyUnit, short& Arg1)
+{
+    AoChannels = FrequencyType = FrequencyUnit = Arg1 = 0;
+    Frequency = 0;
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    int16_t channels = 0, type = 0, unit = 0;
+    float frequency = 0;
+    const int32_t r = methods_.GetDeviceSetting(channels, frequency, type, unit);
+    AoChannels = channels;
+    Frequency = frequency;
+    FrequencyType = type;
+    FrequencyUnit = unit;
+    return r;
+}
+
+int DocumentObject::SetOscilation(short OscilationType, short OscilationStart, double OscilationStop, short)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    return methods_.SetOscilation(OscilationType, OscilationStart, static_cast<float>(OscilationStop));
+}
+
+int DocumentObject::GetOscilation(short& OscilationType, short& OscilationStart, double& OscilationStop,
+                                  short& Arg1)
+{
+    OscilationType = OscilationStart = Arg1 = 0;
+    OscilationStop = 0;
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    int16_t type = 0, start = 0;
+    float stop = 0;
+    const int32_t r = methods_.GetOscilation(type, start, stop);
+    OscilationType = type;
+    OscilationStart = start;
+    OscilationStop = stop;
+    return r;
+}
+
+int DocumentObject::SetChannelSetting(short AoChannel, double Amplitude, double Offset, short AmplitudeType,
+                                      short AmplitudeUnit, double Duty, double Phase, short)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    return methods_.SetChannelSetting(AoChannel, static_cast<float>(Amplitude), static_cast<float>(Offset),
+                                      AmplitudeType, AmplitudeUnit, static_cast<float>(Duty),
+                                      static_cast<float>(Phase));
+}
+
+int DocumentObject::GetChannelSetting(short AoChannel, double& Amplitude, double& Offset,
+                                      short& AmplitudeType, short& AmplitudeUnit, double& Duty, double& Phase,
+                                      short& Arg1)
+{
+    Amplitude = Offset = Duty = Phase = 0;
+    AmplitudeType = AmplitudeUnit = Arg1 = 0;
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    float amplitude = 0, offset = 0, duty = 0, phase = 0;
+    int16_t type = 0, unit = 0;
+    const int32_t r = methods_.GetChannelSetting(AoChannel, amplitude, offset, type, unit, duty, phase);
+    Amplitude = amplitude;
+    Offset = offset;
+    AmplitudeType = type;
+    AmplitudeUnit = unit;
+    Duty = duty;
+    Phase = phase;
+    return r;
+}
+
+int DocumentObject::SetWaveType(short AoChannel, short WaveType, short)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    return methods_.SetWaveType(AoChannel, WaveType);
+}
+
+int DocumentObject::GetWaveType(short AoChannel, short& WaveType, short& Arg1)
+{
+    WaveType = Arg1 = 0;
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    int16_t wave = 0;
+    const int32_t r = methods_.GetWaveType(AoChannel, wave);
+    WaveType = wave;
+    return r;
+}
+
+int DocumentObject::SetArbitraryDataFile(short AoChannel, const QString& FilePath, short)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    return methods_.SetArbitraryDataFile(AoChannel, Text(FilePath));
+}
+
+int DocumentObject::GetArbitraryDataFile(short AoChannel, QString& FilePath, short& Arg1)
+{
+    FilePath.clear();
+    Arg1 = 0;
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    std::string path;
+    const int32_t r = methods_.GetArbitraryDataFile(AoChannel, path);
+    FilePath = QString::fromStdString(path);
+    return r;
+}
+
+int DocumentObject::SetAoSweep(short AoChannel, short SweepType, short SweepTimes, double SweepStart,
+                               double SweepStop, short)
+{
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    return methods_.SetAoSweep(AoChannel, SweepType, SweepTimes, static_cast<float>(SweepStart),
+                               static_cast<float>(SweepStop));
+}
+
+int DocumentObject::GetAoSweep(short AoChannel, short& SweepType, short& SweepTimes, double& SweepStart,
+                               double& SweepStop, short& Arg1)
+{
+    SweepType = SweepTimes = Arg1 = 0;
+    SweepStart = SweepStop = 0;
+    if (!Admit())
+        return 0;
+    QuietBoxes quiet;
+    int16_t type = 0, times = 0;
+    float start = 0, stop = 0;
+    const int32_t r = methods_.GetAoSweep(AoChannel, type, times, start, stop);
+    SweepType = type;
+    SweepTimes = times;
+    SweepStart = start;
+    SweepStop = stop;
+    return r;
+}
+
+void DocumentObject::Release()
+{
+    if (!Admit())
+        return;
+    Close();
+}
+
+} // namespace orvane::automation

@@ -1,0 +1,129 @@
+#include "automation/server.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include "automation/document_adaptor.h"
+#include "automation/document_object.h"
+#include "automation/factory_adaptor.h"
+#include "automation/iorvane_adaptor.h"
+#include "automation/log.h"
+#include "ui/app/child_frame.h"
+#include "ui/app/main_frame.h"
+
+namespace orvane::automation {
+
+Server::Server(CMainFrame& main, bool automation_start, QDBusConnection bus)
+    : main_(main), automation_start_(automation_start), bus_(bus), watcher_(new QDBusServiceWatcher(this))
+{
+    new FactoryAdaptor(this);
+    watcher_->setConnection(bus_);
+    watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &Server::OnCreatorGone);
+}
+
+Server::~Server()
+{
+    for (auto& [number, document] : documents_) {
+        bus_.unregisterObject(document->Path());
+        disconnect(document, nullptr, this, nullptr);
+        delete document;
+    }
+    if (bus_.isConnected()) {
+        bus_.unregisterObject(QString::fromLatin1(kFactoryPath));
+        bus_.unregisterService(QString::fromLatin1(kServiceName));
+    }
+}
+
+bool Server::Start(QString& error)
+{
+    if (!bus_.isConnected()) {
+        error = QStringLiteral("no session bus: %1").arg(bus_.lastError().message());
+        return false;
+    }
+    // The object before the name: calls queued for an activated server reach
+    // the factory as soon as the name is ours.
+    if (!bus_.registerObject(QString::fromLatin1(kFactoryPath), this, QDBusConnection::ExportAdaptors)) {
+        error = QStringLiteral("cannot register %1").arg(QString::fromLatin1(kFactoryPath));
+        return false;
+    }
+    if (!bus_.registerService(QString::fromLatin1(kServiceName))) {
+        error = QStringLiteral("the bus name %1 is taken: %2")
+                    .arg(QString::fromLatin1(kServiceName), bus_.lastError().message());
+        bus_.unregisterObject(QString::fromLatin1(kFactoryPath));
+        return false;
+    }
+    // A server started for a bus has no business once the bus is gone.
+    if (automation_start_)
+        bus_.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                     QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                     SLOT(OnDisconnected()));
+    return true;
+}
+
+void Server::OnDisconnected()
+{
+    Log(QStringLiteral("the session bus went away"));
+    QCoreApplication::quit();
+}
+
+QDBusObjectPath Server::CreateDocument()
+{
+    const QString creator = calledFromDBus() ? message().service() : QString();
+    CChildFrame* child = main_.NewDocument(false);
+    auto* document = new DocumentObject(main_, *child, ++last_number_, creator, this);
+    new IOrvaneAdaptor(document);
+    new DocumentAdaptor(document);
+    connect(document, &DocumentObject::Gone, this, &Server::OnDocumentGone);
+    documents_[document->Number()] = document;
+    if (!bus_.registerObject(document->Path(), document, QDBusConnection::ExportAdaptors)) {
+        Log(QStringLiteral("cannot register %1").arg(document->Path()));
+        document->Close();
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::Failed, QStringLiteral("The document could not be registered"));
+        return QDBusObjectPath();
+    }
+    if (!creator.isEmpty()) {
+        watcher_->addWatchedService(creator);
+        // The creator may have gone between its call and the watch: the bus
+        // answers this after it has taken the watch, so nothing slips through.
+        if (!bus_.interface()->isServiceRegistered(creator))
+            OnCreatorGone(creator);
+    }
+    return QDBusObjectPath(document->Path());
+}
+
+void Server::OnCreatorGone(const QString& name)
+{
+    watcher_->removeWatchedService(name);
+    for (auto& [number, document] : documents_)
+        if (document->Creator() == name)
+            document->Close();
+}
+
+void Server::OnDocumentGone(DocumentObject* document)
+{
+    bus_.unregisterObject(document->Path());
+    documents_.erase(document->Number());
+    document->deleteLater();
+    // After the window's own deletion has finished.
+    QTimer::singleShot(0, this, &Server::EndIfIdle);
+}
+
+void Server::EndIfIdle()
+{
+    if (!automation_start_ || !documents_.empty())
+        return;
+    const auto windows = main_.MdiArea()->subWindowList();
+    for (QMdiSubWindow* w : windows)
+        if (qobject_cast<CChildFrame*>(w->widget()))
+            return;
+    QCoreApplication::quit();
+}
+
+} // namespace orvane::automation

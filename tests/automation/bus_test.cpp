@@ -1,0 +1,277 @@
+// The automation server on a private bus, reached by activation as a client
+// reaches it: documents per connection, access, signatures, lifetime and the
+// registration switches.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <iostream>
+
+#include "tests/automation/bus_client.h"
+#include "tests/support/private_bus.h"
+
+namespace orvane::testing {
+namespace {
+
+const QString kProgram = QStringLiteral(ORVANE_PROGRAM);
+QString g_self;
+
+class BusTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bus_.Ok()) << bus_.Error();
+        bus_.Export();
+    }
+    PrivateBus bus_;
+};
+
+bool IsError(const QDBusMessage& m, const QString& name)
+{
+    return m.type() == QDBusMessage::ErrorMessage && m.errorName() == name;
+}
+
+TEST_F(BusTest, TwoClientsGetTwoDocumentsInOneProcess)
+{
+    Client a(bus_.Address()), b(bus_.Address());
+    const QString first = a.CreateDocument();
+    const QString second = b.CreateDocument();
+    EXPECT_EQ(first, kDocuments + QStringLiteral("/1"));
+    EXPECT_EQ(second, kDocuments + QStringLiteral("/2"));
+    EXPECT_EQ((QStringList{QStringLiteral("1"), QStringLiteral("2")}), a.Documents());
+    // Both documents answer their own creator.
+    EXPECT_EQ(a.Method(first, QStringLiteral("GetApplicationStatus")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(b.Method(second, QStringLiteral("GetApplicationStatus")).type(), QDBusMessage::ReplyMessage);
+    const uint pid = a.ServerPid();
+    EXPECT_NE(pid, 0u);
+    EXPECT_EQ(b.ServerPid(), pid);
+}
+
+TEST_F(BusTest, ReleasedNumbersAreNotReused)
+{
+    Client a(bus_.Address());
+    const QString first = a.CreateDocument();
+    const QString keep = a.CreateDocument(); // keeps the server running
+    ASSERT_EQ(a.Release(first).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(WaitFor([&] { return a.Documents() == QStringList{QStringLiteral("2")}; }));
+    // The released document answers nothing any more.
+    EXPECT_EQ(a.Method(first, QStringLiteral("GetApplicationStatus")).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(a.CreateDocument(), kDocuments + QStringLiteral("/3"));
+    (void)keep;
+}
+
+TEST_F(BusTest, OnlyTheCreatorMayCallADocument)
+{
+    Client owner(bus_.Address()), other(bus_.Address());
+    const QString path = owner.CreateDocument();
+    ASSERT_FALSE(path.isEmpty());
+    const QDBusMessage before = owner.Method(path, QStringLiteral("GetDeviceSetting"));
+    ASSERT_EQ(before.type(), QDBusMessage::ReplyMessage);
+
+    const QString denied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
+    const QList<std::pair<QString, QVariantList>> calls = {
+        {QStringLiteral("OpenApplication"), {QVariant::fromValue<short>(1), QString(), QString()}},
+        {QStringLiteral("SetDeviceSetting"),
+         {QVariant::fromValue<short>(4), 500.0, QVariant::fromValue<short>(0), QVariant::fromValue<short>(0),
+          QVariant::fromValue<short>(0)}},
+        {QStringLiteral("GetDeviceSetting"), {}},
+        {QStringLiteral("StartOperation"), {QVariant::fromValue<short>(0)}},
+    };
+    for (const auto& [method, args] : calls)
+        EXPECT_TRUE(IsError(other.Method(path, method, args), denied)) << method.toStdString();
+    EXPECT_TRUE(IsError(other.Release(path), denied));
+
+    // Still there, unchanged, for its creator.
+    EXPECT_EQ(owner.Documents(), QStringList{QStringLiteral("1")});
+    const QDBusMessage after = owner.Method(path, QStringLiteral("GetDeviceSetting"));
+    EXPECT_EQ(after.arguments(), before.arguments());
+}
+
+TEST_F(BusTest, WrongSignaturesAreRefusedByTheBusLayer)
+{
+    Client a(bus_.Address());
+    const QString path = a.CreateDocument();
+    ASSERT_FALSE(path.isEmpty());
+    const QDBusMessage before = a.Method(path, QStringLiteral("GetDeviceSetting"));
+    const short n = 0;
+    const struct {
+        const char* method;
+        QVariantList args;
+    } cases[] = {
+        {"GetDeviceSetting", {QVariant::fromValue(n)}},                  // one too many
+        {"OpenApplication", {QVariant::fromValue<short>(1), QString()}}, // one too few
+        {"SetDeviceSetting", {1, 500.0, 0, 0, 0}},                       // i where n is due
+        {"SetChannelSetting",
+         {QVariant::fromValue(n), QStringLiteral("1"), 0.0, QVariant::fromValue(n), QVariant::fromValue(n),
+          50.0, 0.0, QVariant::fromValue(n)}}, // s where d is due
+        {"ImportSettingFile", {QVariant::fromValue(n), 0}},
+        {"NoSuchMethod", {}},
+    };
+    for (const auto& c : cases) {
+        const QDBusMessage r = a.Method(path, QString::fromLatin1(c.method), c.args);
+        EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage) << c.method;
+        EXPECT_TRUE(r.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod") ||
+                    r.errorName() == QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"))
+            << c.method << ": " << r.errorName().toStdString();
+    }
+    EXPECT_EQ(a.Method(path, QStringLiteral("GetDeviceSetting")).arguments(), before.arguments());
+}
+
+TEST_F(BusTest, AKilledClientsDocumentCloses)
+{
+    Client watcher(bus_.Address());
+    const QString mine = watcher.CreateDocument(); // keeps the server running
+    QProcess holder;
+    holder.start(g_self, {QStringLiteral("--hold-document"), QString::fromStdString(bus_.Address())});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    const QString held = QString::fromUtf8(holder.readLine()).trimmed();
+    EXPECT_EQ(held, kDocuments + QStringLiteral("/2"));
+    EXPECT_EQ(watcher.Documents(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+    holder.waitForFinished();
+    EXPECT_TRUE(WaitFor([&] { return watcher.Documents() == QStringList{QStringLiteral("1")}; }));
+    (void)mine;
+}
+
+TEST_F(BusTest, AnAutomationStartEndsWithItsLastDocument)
+{
+    Client a(bus_.Address());
+    {
+        Client b(bus_.Address());
+        const QString first = a.CreateDocument();
+        const QString second = b.CreateDocument();
+        ASSERT_FALSE(second.isEmpty());
+        ASSERT_EQ(a.Release(first).type(), QDBusMessage::ReplyMessage);
+        ASSERT_TRUE(WaitFor([&] { return a.Documents() == QStringList{QStringLiteral("2")}; }));
+        EXPECT_TRUE(a.ServerRunning()); // b's document is still open
+    }
+    // b's connection is gone: its document closes, and the server with it.
+    EXPECT_TRUE(WaitFor([&] { return !a.ServerRunning(); }));
+    EXPECT_TRUE(a.Documents().isEmpty());
+}
+
+// ---- registration -------------------------------------------------------
+
+struct Registration {
+    QTemporaryDir data;
+    QString Service() const
+    {
+        return data.path() + QStringLiteral("/dbus-1/services/org.orvane.Orvane.service");
+    }
+    QString Interface(const char* name) const
+    {
+        return data.path() +
+               QStringLiteral("/dbus-1/interfaces/org.orvane.Orvane.%1.xml").arg(QLatin1String(name));
+    }
+    bool Complete() const
+    {
+        return QFile::exists(Service()) && QFile::exists(Interface("IOrvane")) &&
+               QFile::exists(Interface("Factory")) && QFile::exists(Interface("Document"));
+    }
+    // Runs the program with `arguments`; its exit code, -1 when it did not end.
+    int Run(const QStringList& arguments, int wait_ms = 30000)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(kProgram, arguments);
+        if (!p.waitForFinished(wait_ms)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+};
+
+TEST(Registration, SwitchesWriteAndRemoveTheRegistration)
+{
+    const struct {
+        const char* on;
+        const char* off;
+    } spellings[] = {
+        {"--regserver", "--unregserver"},
+        {"/RegServer", "/UnregServer"},
+        {"-register", "-Unregister"},
+        {"--REGISTER", "/unregister"},
+    };
+    for (const auto& s : spellings) {
+        Registration r;
+        ASSERT_EQ(r.Run({QString::fromLatin1(s.on)}), 0) << s.on;
+        ASSERT_TRUE(r.Complete()) << s.on;
+        QFile service(r.Service());
+        ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(service.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("Name=org.orvane.Orvane\n")));
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("Exec=%1 --automation\n").arg(QFileInfo(kProgram).canonicalFilePath())))
+            << text.toStdString();
+        service.close();
+
+        EXPECT_EQ(r.Run({QString::fromLatin1(s.off)}), 0) << s.off;
+        EXPECT_FALSE(QFile::exists(r.Service())) << s.off;
+        EXPECT_FALSE(QFile::exists(r.Interface("IOrvane"))) << s.off;
+        // Removing what is not there is no failure.
+        EXPECT_EQ(r.Run({QString::fromLatin1(s.off)}), 0) << s.off;
+    }
+}
+
+TEST_F(BusTest, AnInteractiveStartRegistersAndKeepsRunning)
+{
+    Registration r;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), r.data.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(kProgram, {});
+    ASSERT_TRUE(p.waitForStarted());
+    EXPECT_TRUE(WaitFor([&] { return r.Complete(); }));
+    // Its server is on the bus too, beside the user's window.
+    Client a(bus_.Address());
+    EXPECT_TRUE(WaitFor([&] { return a.ServerPid() == static_cast<uint>(p.processId()); }));
+    const QString path = a.CreateDocument();
+    EXPECT_FALSE(path.isEmpty());
+    ASSERT_EQ(a.Release(path).type(), QDBusMessage::ReplyMessage);
+    // A user's start stays when the last client document closes.
+    EXPECT_FALSE(p.waitForFinished(500));
+    p.kill();
+    p.waitForFinished();
+}
+
+// A client that creates a document and then waits to be killed.
+int HoldDocument(const char* address)
+{
+    Client c(address);
+    const QString path = c.CreateDocument();
+    std::printf("%s\n", path.toUtf8().constData());
+    std::fflush(stdout);
+    if (path.isEmpty())
+        return 1;
+    for (;;)
+        ::pause();
+}
+
+} // namespace
+} // namespace orvane::testing
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    orvane::testing::g_self = QCoreApplication::applicationFilePath();
+    if (argc == 3 && std::string(argv[1]) == "--hold-document")
+        return orvane::testing::HoldDocument(argv[2]);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
