@@ -75,13 +75,58 @@ static void without_connection(void)
     expect_text(24005, "Reserved error code which isn't being used at present");
 }
 
+/* Open, a set-up of two channels read back, output started and stopped, close. */
+static void session(void)
+{
+    char device[] = "DAC000";
+    char name[GEN_NAME_BUFFER_SIZE];
+    short app = -1, channels = 0, type = -1, unit = -1, wave = -1;
+    float frequency = 0, amplitude = 0, offset = 0, duty = 0, phase = 0;
+    int status = -1, failed = -1, code, i;
+
+    expect_code("GenOpenApplication", GenOpenApplication(device, &app, 1), GEN_OK);
+    expect_code("AppId", app, 0);
+    expect_code("GenGetDeviceName", GenGetDeviceName(app, name), GEN_OK);
+    if (strcmp(name, "DAC000") != 0) {
+        fprintf(stderr, "device name \"%s\"\n", name);
+        ++failures;
+    }
+    code = GenSetDeviceSetting(app, 2, 1000.0f, 0, 0);
+    if (code != GEN_OK && code != GEN_BASIC_MODE)
+        expect_code("GenSetDeviceSetting", code, GEN_OK);
+    expect_code("GenGetDeviceSetting", GenGetDeviceSetting(app, &channels, &frequency, &type, &unit), GEN_OK);
+    if (frequency != 1000.0f || type != 0 || unit != 0) {
+        fprintf(stderr, "device setting %d %g %d %d\n", channels, (double)frequency, type, unit);
+        ++failures;
+    }
+    expect_code("GenSetWaveType", GenSetWaveType(app, 0, 4), GEN_OK);
+    expect_code("GenGetWaveType", GenGetWaveType(app, 0, &wave), GEN_OK);
+    expect_code("wave type", wave, 4);
+    code = GenSetChannelSetting(app, 0, 1.5f, 0.25f, 0, 0, 50.0f, 90.0f);
+    if (code != GEN_OK && code != GEN_BASIC_MODE)
+        expect_code("GenSetChannelSetting", code, GEN_OK);
+    expect_code("GenGetChannelSetting",
+                GenGetChannelSetting(app, 0, &amplitude, &offset, &type, &unit, &duty, &phase), GEN_OK);
+    if (amplitude != 1.5f || offset != 0.25f || phase != 90.0f) {
+        fprintf(stderr, "channel setting %g %g %g\n", (double)amplitude, (double)offset, (double)phase);
+        ++failures;
+    }
+    expect_code("GenSetWaveType out of range", GenSetWaveType(app, 0, 99), GEN_WAVE_TYPE_RANGE);
+    expect_code("GenStartOperation", GenStartOperation(app), GEN_OK);
+    for (i = 0; i < 100 && GenGetApplicationStatus(app, &status) == GEN_OK && !(status & 1); ++i) {
+    }
+    expect_code("running bit", status & 1, 1);
+    expect_code("GenStopOperation", GenStopOperation(app), GEN_OK);
+    expect_code("GenCloseApplication", GenCloseApplication(app, &failed), GEN_OK);
+    expect_code("CloseFailed", failed, 0);
+    expect_code("after close", GenStartOperation(app), GEN_INVALID_APPID);
+}
+
 int main(int argc, char** argv)
 {
     without_connection();
-    (void)argv;
-    if (argc > 1) {
-        /* The session against the server joins here. */
-    }
+    if (argc > 1 && strcmp(argv[1], "server") == 0)
+        session();
     if (failures)
         fprintf(stderr, "%d failures\n", failures);
     return failures ? 1 : 0;
