@@ -27,7 +27,8 @@ public:
     virtual CDac& Device() = 0;
 
     // A warning box with the application's title as caption and `text` as
-    // message (never called while an automation request is handled).
+    // message. While an automation request is handled the host shows none
+    // (the failure reaches the method through request_result).
     virtual void ShowWarning(const std::string& text) = 0;
     // The status text of the run (status bar pane 0).
     virtual void SetStatusText(const std::string& text) = 0;

@@ -114,11 +114,7 @@ const ProgramStep kProgramSteps[] = {
      }},
 };
 
-void Warn(OutputHost& host, int text_id)
-{
-    if (!host.Records().automation_exchange())
-        host.ShowWarning(LoadText(text_id));
-}
+void Warn(OutputHost& host, int text_id) { host.ShowWarning(LoadText(text_id)); }
 
 }  // namespace
 
@@ -148,10 +144,10 @@ int ProgramOutput(OutputHost& host)
     }
     const std::string message =
         a.failures == 1 ? a.list + LoadText(kTextOneFailure) : LoadText(kTextSeveralFailures) + "\n" + a.list;
-    if (a.doc.automation_exchange())
-        a.doc.request_result = a.collected != -1 ? a.collected : result::kProgramFailed;
-    else
-        host.ShowWarning(message);
+    // The code for a waiting automation method; the box, which the host keeps
+    // closed while a request is handled, for the user.
+    a.doc.request_result = a.collected != -1 ? a.collected : result::kProgramFailed;
+    host.ShowWarning(message);
     return 0;
 }
 

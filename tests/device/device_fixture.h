@@ -32,7 +32,12 @@ class RecordingHost : public OutputHost {
 
     DocumentRecords& Records() override { return doc; }
     CDac& Device() override { return dac; }
-    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+    // As the desktop program's frame does, no box during an automation request.
+    void ShowWarning(const std::string& text) override
+    {
+        if (!doc.automation_exchange())
+            warnings.push_back(text);
+    }
     void SetStatusText(const std::string& text) override { statuses.push_back(text); }
     void SetRunning(int running) override { running_calls.push_back(running); }
     void RefreshGraph() override { ++refreshes; }

@@ -396,23 +396,31 @@ class UiTest : public QObject, public UiFixture {
     {
         COrvaneDoc& doc = child_->Doc();
         doc.automation_open = 1;
-        doc.request_code = 3;
-        doc.UpdateAllViews();
+        QCOMPARE(doc.RunRequest(Request::kStart), 0);
         QCOMPARE(doc.running, 1);
-        doc.request_code = 4;
-        doc.UpdateAllViews();
+        QCOMPARE(doc.request_code, int16_t(0));
+        QCOMPARE(doc.RunRequest(Request::kStop), 0);
         QCOMPARE(doc.running, 0);
 
         // A device that is not installed: 20000, and the set-up stays.
-        doc.request_code = 9;
         doc.pending_device_name = "NOSUCH";
         const std::string before = doc.settings.devname_name;
-        doc.UpdateAllViews();
-        QCOMPARE(doc.request_result, 20000);
+        QCOMPARE(doc.RunRequest(Request::kChangeDevice), 20000);
         QCOMPARE(doc.settings.devname_name, before);
-        doc.request_code = 0;
         doc.automation_open = 0;
         QVERIFY(boxes_.empty());
+
+        // While a call is handled, boxes go to the quiet sink, not to a screen.
+        std::vector<BoxRecord> quiet;
+        SetQuietBoxSink([&quiet](const BoxRecord& b) { quiet.push_back(b); });
+        {
+            QuietBoxes scope;
+            ShowMessageBox(child_, QStringLiteral("range"), QStringLiteral("Orvane"), BoxIcon::kWarning);
+        }
+        SetQuietBoxSink(nullptr);
+        QVERIFY(boxes_.empty());
+        QCOMPARE(quiet.size(), size_t(1));
+        QCOMPARE(quiet[0].text, QStringLiteral("range"));
     }
 
     void frequencyWhileRunning()

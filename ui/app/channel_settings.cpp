@@ -274,10 +274,8 @@ int PanelAdvanced::ChooseArbitraryFile(int index)
     Data& s = doc.settings;
     if (index < 0 || index >= static_cast<int>(s.channel_list.size()))
         return 0;
-    const bool quiet = doc.automation_exchange();
     auto warn = [&](int text_id) {
-        if (!quiet)
-            ShowMessageBox(this, Text(text_id), AppTitle(), BoxIcon::kWarning);
+        ShowMessageBox(this, Text(text_id), AppTitle(), BoxIcon::kWarning);
         return 0;
     };
     const std::optional<QString> path = AskForFile(this, FileRequest{false, FileKind::kDataCsv});

@@ -1,5 +1,7 @@
 #include "ui/app/child_frame.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QResizeEvent>
@@ -278,6 +280,11 @@ void CChildFrame::Print(int command)
 
 void CChildFrame::ShowWarning(const std::string& text)
 {
+    // A window an automation client has not shown (or has hidden) has nobody
+    // to close a box over it: the warning goes to the log instead.
+    std::optional<QuietBoxes> quiet;
+    if (Doc().automation_open != 0 && !isVisible())
+        quiet.emplace();
     ShowMessageBox(this, QString::fromStdString(text), AppTitle(), BoxIcon::kWarning);
 }
 

@@ -719,8 +719,7 @@ void PanelAdvanced::OnSettingClicked(bool checked)
     if (n == 0) {
         last_status = kStatusRejected;
         data_num_->setText(QString::number(s.data_num));
-        if (!doc.automation_exchange())
-            ShowMessageBox(this, Text(text::kSetOutputFailed), AppTitle(), BoxIcon::kWarning);
+        ShowMessageBox(this, Text(text::kSetOutputFailed), AppTitle(), BoxIcon::kWarning);
         setting_->setChecked(true);
         return;
     }

@@ -109,7 +109,8 @@ int PanelCommon::DeviceForIncoming(Data& incoming, int current)
     if (wanted >= 0)
         return wanted;
     COrvaneDoc& doc = Doc();
-    if (doc.request_code == 9 && doc.automation_open == 1)
+    // Asked by a client for a device that is not there: refused, not replaced.
+    if (doc.request_code == static_cast<int16_t>(Request::kChangeDevice))
         return -1;
     incoming.devname = doc.settings.devname;
     incoming.devname_name = doc.settings.devname_name;
@@ -237,31 +238,30 @@ void PanelCommon::Refresh()
 
 void PanelCommon::ShowErrorBox()
 {
-    if (!Doc().automation_exchange())
-        // The set-up does not fit the board's memory: say so, in the words of
-        // the other capacity refusals.
-        ShowMessageBox(this, Text(text::kSetOutputFailed), Text(text::kError), BoxIcon::kError);
+    // The set-up does not fit the board's memory: say so, in the words of
+    // the other capacity refusals.
+    ShowMessageBox(this, Text(text::kSetOutputFailed), Text(text::kError), BoxIcon::kError);
 }
 
 void PanelCommon::HandleRequest()
 {
     COrvaneDoc& doc = Doc();
-    switch (doc.request_code) {
-    case 3:
+    switch (static_cast<Request>(doc.request_code)) {
+    case Request::kStart:
         if (!doc.running)
             OnOutput();
         break;
-    case 4:
+    case Request::kStop:
         if (doc.running)
             OnOutput();
         break;
-    case 7:
+    case Request::kAdoptStaged:
         if (!ApplySettings(doc.staged_settings)) {
             doc.request_result = result::kFileType;
             ApplySettings(doc.settings);
         }
         break;
-    case 9: {
+    case Request::kChangeDevice: {
         Data changed = doc.settings;
         changed.devname_name = doc.pending_device_name;
         if (!ApplySettings(std::move(changed))) {
