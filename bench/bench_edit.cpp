@@ -79,6 +79,23 @@ void BM_EditToRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_EditToRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ArgName("threads");
 
+// The build of the same edit alone, beside the redraw: edit to repaint is the
+// two together.
+void BM_BuildOnly(benchmark::State& state)
+{
+    SetSynthesisThreads(static_cast<int>(state.range(0)));
+    auto w = std::make_unique<Window>();
+    int step = 0;
+    for (auto _ : state) {
+        w->doc.settings.channel_list[3].amplitude = 2.0f + static_cast<float>(++step % 5);
+        if (!w->doc.Rebuild())
+            state.SkipWithError("the build failed");
+        benchmark::DoNotOptimize(w->doc.output.samples.data());
+    }
+    SetSynthesisThreads(0);
+}
+BENCHMARK(BM_BuildOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ArgName("threads");
+
 void BM_RedrawOnly(benchmark::State& state)
 {
     auto w = std::make_unique<Window>();

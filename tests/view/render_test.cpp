@@ -111,7 +111,7 @@ TEST_F(ViewTest, TracesUseThePenColoursOfTheChannelNames)
     FillConstant(*doc, 3);
     view->RefreshGraph();
     ASSERT_FALSE(view->Surface().isNull());
-    const QImage graph = view->Surface().toImage();
+    const QImage graph = view->Surface();
     ASSERT_EQ(graph.size(), QSize(600, 400));
     // Plot 55..580 x 20..350: 6 V lies at a fifth of the height, 2 V at 0.4, -4 V at 0.7.
     const int x = 300;
@@ -153,7 +153,7 @@ TEST_F(ViewTest, UnknownRangeWarnsAndPutsTracesOnTheTopEdge)
     EXPECT_EQ(boxes[0].text, "Range for analog output");
     EXPECT_EQ(boxes[0].caption, AppTitle());
     EXPECT_FLOAT_EQ(view->Renderer().Axis().y_max, 0.0f);
-    EXPECT_TRUE(ColourNear(view->Surface().toImage(), 300, 20, Pen(0)));
+    EXPECT_TRUE(ColourNear(view->Surface(), 300, 20, Pen(0)));
 }
 
 TEST_F(ViewTest, UpdateSwitchesTheModeOnceThenRepaints)
@@ -183,11 +183,11 @@ TEST_F(ViewTest, PaintZeroesRowsBeyondResolutionSquared)
         doc->output.samples[static_cast<size_t>(row)] = 1000.0f;
     view->RefreshGraph();
     // The feed plots the rows as they are: clamped to the top edge.
-    EXPECT_TRUE(ColourNear(view->Surface().toImage(), 55 + 525 / 2, 20, Pen(0)));
+    EXPECT_TRUE(ColourNear(view->Surface(), 55 + 525 / 2, 20, Pen(0)));
     // A later paint of the window applies the zeroing rule: the rows sit on 0 V.
     QApplication::processEvents();
     view->repaint();
-    const QImage painted = view->Surface().toImage();
+    const QImage painted = view->Surface();
     EXPECT_TRUE(ColourNear(painted, 55 + 525 / 2, 20 + 165, Pen(0)));
     EXPECT_FALSE(ColourNear(painted, 55 + 525 / 2, 21, Pen(0)));
 }

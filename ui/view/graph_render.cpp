@@ -12,6 +12,9 @@
 #include <QPolygon>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTransform>
+
+#include <cmath>
 #include <QScreen>
 
 #include "model/settings.h"
@@ -82,11 +85,33 @@ class PainterSink : public TraceSink {
     {
         // Separate segments: a wide polyline of a thousand points is stroked
         // as one self-crossing outline, many times slower to fill.
+        // Where the buffer is denser than the plot, several points share a
+        // column: its first, lowest, highest and last point draw the same.
+        columns_.clear();
+        for (size_t i = 0; i < points.size();) {
+            size_t j = i;
+            int low = points[i].y;
+            int high = low;
+            while (j + 1 < points.size() && points[j + 1].x == points[i].x) {
+                ++j;
+                low = std::min(low, points[j].y);
+                high = std::max(high, points[j].y);
+            }
+            columns_.push_back(points[i]);
+            if (j > i + 1) {
+                const bool rising = points[j].y < points[i].y;
+                columns_.push_back({points[i].x, rising ? high : low});
+                columns_.push_back({points[i].x, rising ? low : high});
+            }
+            if (j > i)
+                columns_.push_back(points[j]);
+            i = j + 1;
+        }
         lines_.clear();
-        lines_.reserve(points.size());
-        for (size_t i = 1; i < points.size(); ++i)
-            lines_.emplace_back(origin_.x + points[i - 1].x, origin_.y + points[i - 1].y,
-                                origin_.x + points[i].x, origin_.y + points[i].y);
+        lines_.reserve(columns_.size());
+        for (size_t i = 1; i < columns_.size(); ++i)
+            lines_.emplace_back(origin_.x + columns_[i - 1].x, origin_.y + columns_[i - 1].y,
+                                origin_.x + columns_[i].x, origin_.y + columns_[i].y);
         painter_.setPen(ChannelPen(channel));
         painter_.drawLines(lines_.data(), static_cast<int>(lines_.size()));
     }
@@ -95,7 +120,141 @@ class PainterSink : public TraceSink {
     QPainter& painter_;
     GPoint origin_;
     std::function<void()> restart_;
+    std::vector<GPoint> columns_;
     std::vector<QLine> lines_;
+};
+
+// Draws the traces straight into the pixels of a 32-bit image: each segment
+// as a run of the pen's width per pixel column (or row, for steep segments),
+// which is what a non-antialiased wide pen gives on a raster, without the
+// general stroker's cost per segment. The painter's transform must be a pure
+// scale and shift (the surface's pixel ratio).
+class RasterSink : public TraceSink {
+  public:
+    RasterSink(QImage& image, const QTransform& to_device, GPoint origin, std::function<void()> restart)
+        : image_(image), to_device_(to_device), origin_(origin), restart_(std::move(restart))
+    {
+    }
+    // Whether `painter` paints a surface this sink can draw on directly.
+    static QImage* Target(QPainter& painter)
+    {
+        QPaintDevice* device = painter.device();
+        if (!device || device->devType() != QInternal::Image)
+            return nullptr;
+        auto* image = static_cast<QImage*>(device);
+        const QImage::Format f = image->format();
+        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_ARGB32)
+            return nullptr;
+        const QTransform t = painter.deviceTransform();
+        if (t.type() > QTransform::TxScale || t.m11() <= 0.0 || t.m22() <= 0.0)
+            return nullptr;
+        return image;
+    }
+    void Restart() override
+    {
+        if (restart_)
+            restart_();
+    }
+    void Trace(int channel, const std::vector<GPoint>& points) override
+    {
+        const PenEntry& e = Write_Data::pen(channel);
+        const QRgb colour = ColorOf(e.color).rgb();
+        const double sx = to_device_.m11();
+        const double sy = to_device_.m22();
+        const int width = std::max(1, static_cast<int>(std::lround(std::max<int>(e.width, 1) * sx)));
+        auto device = [&](const GPoint& p) {
+            return QPoint(static_cast<int>(std::lround((origin_.x + p.x) * sx + to_device_.dx())),
+                          static_cast<int>(std::lround((origin_.y + p.y) * sy + to_device_.dy())));
+        };
+        QPoint from = device(points.front());
+        for (size_t i = 1; i < points.size(); ++i) {
+            const QPoint to = device(points[i]);
+            Segment(from, to, width, colour);
+            from = to;
+        }
+    }
+
+  private:
+    // A run of the pen's width across the segment's main direction at every
+    // step along it (integer steps, as a raster line is walked); the width is
+    // centred on the line as Qt centres a wide pen.
+    void Segment(QPoint a, QPoint b, int width, QRgb colour)
+    {
+        const int before = width / 2;
+        int dx = b.x() - a.x();
+        int dy = b.y() - a.y();
+        if (std::abs(dx) >= std::abs(dy)) {
+            if (dx < 0) {
+                std::swap(a, b);
+                dx = -dx;
+                dy = -dy;
+            }
+            const int step = dy < 0 ? -1 : 1;
+            const int ady = std::abs(dy);
+            int y = a.y();
+            int error = dx / 2;
+            for (int x = a.x(); x <= b.x(); ++x) {
+                Column(x, y - before, y - before + width, colour);
+                error -= ady;
+                if (error < 0) {
+                    y += step;
+                    error += dx;
+                }
+            }
+        } else {
+            if (dy < 0) {
+                std::swap(a, b);
+                dx = -dx;
+                dy = -dy;
+            }
+            if (dx == 0) { // the common steep case: a vertical edge
+                for (int x = a.x() - before; x < a.x() - before + width; ++x)
+                    Column(x, a.y(), b.y() + 1, colour);
+                return;
+            }
+            const int step = dx < 0 ? -1 : 1;
+            const int adx = std::abs(dx);
+            int x = a.x();
+            int error = dy / 2;
+            for (int y = a.y(); y <= b.y(); ++y) {
+                Row(y, x - before, x - before + width, colour);
+                error -= adx;
+                if (error < 0) {
+                    x += step;
+                    error += dy;
+                }
+            }
+        }
+    }
+    void Column(int x, int y0, int y1, QRgb colour)
+    {
+        if (x < 0 || x >= width_)
+            return;
+        y0 = std::max(y0, 0);
+        y1 = std::min(y1, height_);
+        QRgb* p = bits_ + static_cast<qsizetype>(y0) * stride_ + x;
+        for (int y = y0; y < y1; ++y, p += stride_)
+            *p = colour;
+    }
+    void Row(int y, int x0, int x1, QRgb colour)
+    {
+        if (y < 0 || y >= height_)
+            return;
+        x0 = std::max(x0, 0);
+        x1 = std::min(x1, width_);
+        QRgb* p = bits_ + static_cast<qsizetype>(y) * stride_;
+        for (int x = x0; x < x1; ++x)
+            p[x] = colour;
+    }
+
+    QImage& image_;
+    QRgb* bits_ = reinterpret_cast<QRgb*>(image_.bits());
+    qsizetype stride_ = image_.bytesPerLine() / 4;
+    int width_ = image_.width();
+    int height_ = image_.height();
+    QTransform to_device_;
+    GPoint origin_;
+    std::function<void()> restart_;
 };
 
 TraceInput TracesOf(const DocumentRecords& doc, const GraphFeed& feed, const AxisLimits& axis)
@@ -175,11 +334,25 @@ void GraphRenderer::PaintScreen(QPainter& painter, QSize size, const DocumentRec
         DrawGrid(painter, g.plot, feed.periods);
     };
 
-    background();
+    // The first plotted row restarts the plot, which draws the background:
+    // drawn before as well, it would be drawn twice. Drawn at the end when
+    // no row restarted it (nothing to plot).
+    bool drawn = false;
+    auto restart = [&] {
+        background();
+        drawn = true;
+    };
     TraceInput in = TracesOf(doc, feed, axis_);
     in.zero_rule = zero_rule;
-    PainterSink sink(painter, {g.plot.left, g.plot.top}, background);
-    PlotTraces(in, ScreenTraceTarget(g.plot, feed), sink);
+    if (QImage* image = RasterSink::Target(painter)) {
+        RasterSink sink(*image, painter.deviceTransform(), {g.plot.left, g.plot.top}, restart);
+        PlotTraces(in, ScreenTraceTarget(g.plot, feed), sink);
+    } else {
+        PainterSink sink(painter, {g.plot.left, g.plot.top}, restart);
+        PlotTraces(in, ScreenTraceTarget(g.plot, feed), sink);
+    }
+    if (!drawn)
+        background();
 }
 
 PageGeometry GraphRenderer::PageFor(const PageDevice& device, const DocumentRecords& doc,

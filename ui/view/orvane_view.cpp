@@ -69,7 +69,7 @@ void COrvaneView::resizeEvent(QResizeEvent* event)
     // Drawn in the widget's own units, at the screen's full pixel density.
     const QSize size = event->size();
     const qreal ratio = devicePixelRatioF();
-    surface_ = size.isEmpty() ? QPixmap() : QPixmap(size * ratio);
+    surface_ = size.isEmpty() ? QImage() : QImage(size * ratio, QImage::Format_RGB32);
     if (!surface_.isNull()) {
         surface_.setDevicePixelRatio(ratio);
         surface_.fill(Qt::black);
@@ -90,7 +90,7 @@ void COrvaneView::paintEvent(QPaintEvent*)
         renderer_.PaintScreen(surface, surface_.deviceIndependentSize().toSize(), *doc, true);
     }
     fresh_ = false;
-    painter.drawPixmap(0, 0, surface_);
+    painter.drawImage(0, 0, surface_);
 }
 
 void COrvaneView::contextMenuEvent(QContextMenuEvent* event)

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include "ui/doc/orvane_doc.h"
@@ -47,7 +47,7 @@ class COrvaneView : public QWidget, public CView {
     const GraphRenderer& Renderer() const { return renderer_; }
     // The off-screen surface (null before the first resize), at the screen's
     // device pixel ratio.
-    const QPixmap& Surface() const { return surface_; }
+    const QImage& Surface() const { return surface_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -56,7 +56,7 @@ class COrvaneView : public QWidget, public CView {
 
   private:
     GraphRenderer renderer_;
-    QPixmap surface_;
+    QImage surface_; // an image: the traces are drawn into its pixels
     bool fresh_ = false; // the surface holds what RefreshGraph just drew
     ChannelNameView* names_ = nullptr;
     std::function<int(int)> switch_mode_;
