@@ -211,18 +211,41 @@ TEST(GraphGrid, LinesFollowDivisionsAndPeriods)
     EXPECT_EQ(GridLines(plot, 0.25f).size(), 9u); // no vertical line
 }
 
-TEST(GraphGrid, DenseSweepsGiveAtMostOneLinePerColumn)
+TEST(GraphGrid, ManyPeriodsThinTheLinesOut)
 {
-    const GRect plot{55, 20, 780, 450};
-    const std::vector<GLine> lines = GridLines(plot, 3.0e6f);
-    ASSERT_LE(lines.size(), 9u + 725u);
-    int majors = 0;
-    for (const GLine& l : lines) {
-        EXPECT_GE(l.from.x, plot.left);
-        EXPECT_LT(l.from.x, plot.right);
-        majors += l.from.y != l.to.y && l.major;
+    const GRect plot{55, 20, 780, 450}; // 725 wide
+    auto vertical = [&](float periods) {
+        std::vector<GLine> v;
+        for (const GLine& l : GridLines(plot, periods))
+            if (l.from.x == l.to.x)
+                v.push_back(l);
+        return v;
+    };
+    struct Case {
+        float periods;
+        size_t lines;
+        bool halves;
+    };
+    // 90 periods: half periods 4.03 px apart, all drawn. 100: whole periods
+    // only (7.25 px). 200 (3.6 px): every 2nd; 3e6: every 1e6-th... in the
+    // 1-2-5 steps, never closer than 4 px.
+    for (const Case c : {Case{90.0f, 179, true}, Case{100.0f, 99, false}, Case{200.0f, 99, false},
+                         Case{400.0f, 79, false}, Case{3.0e6f, 0, false}}) {
+        const std::vector<GLine> v = vertical(c.periods);
+        if (c.lines)
+            EXPECT_EQ(v.size(), c.lines) << c.periods;
+        EXPECT_LE(v.size(), 725u / 4) << c.periods;
+        for (size_t i = 1; i < v.size(); ++i)
+            ASSERT_GE(v[i].from.x - v[i - 1].from.x, 3) << c.periods; // 4 px, truncated
+        if (!c.halves)
+            for (const GLine& l : v)
+                EXPECT_TRUE(l.major) << c.periods;
     }
-    EXPECT_EQ(majors, 725);
+    EXPECT_DOUBLE_EQ(GridPeriodStep(7.25), 1.0);
+    EXPECT_DOUBLE_EQ(GridPeriodStep(3.6), 2.0);
+    EXPECT_DOUBLE_EQ(GridPeriodStep(1.0), 5.0);
+    EXPECT_DOUBLE_EQ(GridPeriodStep(0.3), 20.0);
+    EXPECT_FALSE(vertical(3.0e6f).empty()); // every 1 000 000th... still a few lines
 }
 
 // Records what the plotter draws.
@@ -461,6 +484,20 @@ TEST(PrintedPage, AxisLabels)
     // More periods than units of width: no pile of period labels.
     in.periods = 5.0e6f;
     EXPECT_EQ(PageLayout(in).x_labels.size(), 1u);
+
+    // Many periods: labels that would run together are left out, the others
+    // stay at their periods and never overlap.
+    in.periods = 100.0f;
+    const PageGeometry many = PageLayout(in);
+    const int spacing100 = (many.box.width() - 75) / 100;
+    ASSERT_GT(many.x_labels.size(), 2u);
+    ASSERT_LT(many.x_labels.size(), 100u);
+    for (size_t i = 1; i < many.x_labels.size(); ++i) {
+        const GLabel& before = many.x_labels[i - 1];
+        const GLabel& l = many.x_labels[i];
+        EXPECT_EQ((l.at.x - many.plot.left) % spacing100, 0) << l.text;
+        EXPECT_GE(l.at.x, before.at.x + static_cast<int>(before.text.size()) * in.small_w) << l.text;
+    }
 }
 
 } // namespace

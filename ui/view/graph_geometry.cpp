@@ -156,26 +156,34 @@ std::vector<GLine> GridLines(const GRect& plot, float periods)
     if (width <= 0 || !(periods > 0.0f))
         return lines;
 
+    // Every half period while the lines stay apart; else only the whole
+    // periods; else every k-th whole period (k = 2, 5, 10, 20, ...), so that
+    // many periods never turn the grid into a hatch.
     const double halves = 2.0 * static_cast<double>(periods);
-    if (halves <= 2.0 * width) {
+    if (static_cast<double>(width) / halves >= kMinGridSpacing) {
         for (int i = 1; i < halves; ++i) {
             const int x = plot.left + static_cast<int>(static_cast<double>(width) * i / halves);
             lines.push_back({{x, plot.top}, {x, plot.bottom}, i % 2 == 0});
         }
         return lines;
     }
-    // Far more lines than pixel columns (long sweeps): one line per column that
-    // any half-period line falls in; major when a whole-period line does.
-    const double last = std::ceil(halves) - 1.0;
-    for (int c = 0; c < width; ++c) {
-        const double lo = std::max(1.0, std::ceil(c * halves / width));
-        const double hi = std::min(last, std::ceil((c + 1) * halves / width) - 1.0);
-        if (lo > hi)
-            continue;
-        const bool major = hi > lo || std::fmod(lo, 2.0) == 0.0;
-        lines.push_back({{plot.left + c, plot.top}, {plot.left + c, plot.bottom}, major});
+    const double per_period = static_cast<double>(width) / static_cast<double>(periods);
+    const double k = GridPeriodStep(per_period);
+    for (double p = k; p < static_cast<double>(periods); p += k) {
+        const int x = plot.left + static_cast<int>(static_cast<double>(width) * p / static_cast<double>(periods));
+        lines.push_back({{x, plot.top}, {x, plot.bottom}, true});
     }
     return lines;
+}
+
+double GridPeriodStep(double pixels_per_period)
+{
+    if (!(pixels_per_period > 0.0))
+        return 1.0;
+    double k = 1.0;
+    for (int i = 0; k * pixels_per_period < kMinGridSpacing && i < 60; ++i)
+        k *= i % 3 == 1 ? 2.5 : 2.0; // 1, 2, 5, 10, 20, 50, ...
+    return k;
 }
 
 TraceTarget ScreenTraceTarget(const GRect& plot, const GraphFeed& feed)
@@ -292,10 +300,18 @@ PageGeometry PageLayout(const PageInput& in)
         const int x_spacing =
             static_cast<int>(std::floor((g.box.width() - 75) / static_cast<double>(in.periods)));
         const double period = 1.0 / static_cast<double>(in.frequency_hz);
-        // With more periods than units of width the labels would all pile up.
+        // Each label stays at its period; one that would run into the label
+        // before it is left out (the text's trailing blank is the gap).
+        int free_from = g.plot.left + in.small_w;
         if (x_spacing >= 1)
-            for (int i = 1; i < in.periods; ++i)
-                g.x_labels.push_back({Format("%.3f ", i * period), {g.plot.left + i * x_spacing, label_top}});
+            for (int i = 1; i < in.periods; ++i) {
+                const int x = g.plot.left + i * x_spacing;
+                if (x < free_from)
+                    continue;
+                std::string text = Format("%.3f ", i * period);
+                free_from = x + static_cast<int>(text.size()) * in.small_w;
+                g.x_labels.push_back({std::move(text), {x, label_top}});
+            }
     }
 
     // Information block.

@@ -99,9 +99,14 @@ std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, 
                                  int32_t period_count, float wave_count, float frequency_hz);
 
 // Grid inside `plot`: 9 horizontal lines (the fifth major) and vertical lines
-// every half period (whole periods major). Lines denser than the pixels are
-// merged to one per pixel column, major when any merged line is.
+// every half period (whole periods major). Where half-period lines would
+// stand closer than kMinGridSpacing, only whole periods are drawn, and where
+// those would, every GridPeriodStep-th period.
+inline constexpr double kMinGridSpacing = 4.0; // pixels
 std::vector<GLine> GridLines(const GRect& plot, float periods);
+// The periods between two vertical lines: 1, 2, 5, 10, 20, ... the first
+// that puts them kMinGridSpacing apart.
+double GridPeriodStep(double pixels_per_period);
 
 // The trace plotter. Points are relative to the plot's top left; the sink gets
 // one continuous polyline per channel between restarts.
@@ -149,6 +154,7 @@ struct PageInput {
     GRect page;
     int big_h = 20;   // height of a blank in the large font
     int small_h = 10; // and in the small font
+    int small_w = 6;  // width of a digit in the small font
     int channels = 1;
     float y_max = 10.0f;
     float y_min = -10.0f;

@@ -356,7 +356,8 @@ void GraphRenderer::PaintScreen(QPainter& painter, QSize size, const DocumentRec
 }
 
 PageGeometry GraphRenderer::PageFor(const PageDevice& device, const DocumentRecords& doc,
-                                    const QString& title, const QDateTime& now, int big_h, int small_h) const
+                                    const QString& title, const QDateTime& now, int big_h, int small_h,
+                                    int small_w) const
 {
     const double to_units = device.screen_dpi / device.device_dpi;
     const int width = static_cast<int>(device.page_px.width() * to_units);
@@ -369,6 +370,7 @@ PageGeometry GraphRenderer::PageFor(const PageDevice& device, const DocumentReco
     in.page = {margin_x, margin_y, width - margin_x, height - margin_y};
     in.big_h = big_h;
     in.small_h = small_h;
+    in.small_w = small_w;
     in.channels = s.channels;
     in.y_max = axis_.y_max;
     in.y_min = axis_.y_min;
@@ -405,8 +407,9 @@ void GraphRenderer::PaintPage(QPainter& painter, const PageDevice& device, const
     const int big_h = painter.fontMetrics().height();
     painter.setFont(small);
     const int small_h = painter.fontMetrics().height();
+    const int small_w = painter.fontMetrics().horizontalAdvance(QLatin1Char('0'));
 
-    const PageGeometry g = PageFor(device, doc, title, now, big_h, small_h);
+    const PageGeometry g = PageFor(device, doc, title, now, big_h, small_h, small_w);
     auto rect = [](const GRect& r) { return QRect(r.left, r.top, r.width(), r.height()); };
 
     painter.setFont(big);

@@ -41,7 +41,7 @@ class GraphRenderer {
                    const QString& title, const QDateTime& now) const;
     // The page geometry PaintPage uses, in logical units.
     PageGeometry PageFor(const PageDevice& device, const DocumentRecords& doc, const QString& title,
-                         const QDateTime& now, int big_h, int small_h) const;
+                         const QDateTime& now, int big_h, int small_h, int small_w = 6) const;
 
     const AxisLimits& Axis() const { return axis_; }
     const GraphFeed& Feed() const { return feed_; }
