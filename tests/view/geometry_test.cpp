@@ -232,14 +232,16 @@ TEST(GraphGrid, ManyPeriodsThinTheLinesOut)
     for (const Case c : {Case{90.0f, 179, true}, Case{100.0f, 99, false}, Case{200.0f, 99, false},
                          Case{400.0f, 79, false}, Case{3.0e6f, 0, false}}) {
         const std::vector<GLine> v = vertical(c.periods);
-        if (c.lines)
+        if (c.lines) {
             EXPECT_EQ(v.size(), c.lines) << c.periods;
+        }
         EXPECT_LE(v.size(), 725u / 4) << c.periods;
         for (size_t i = 1; i < v.size(); ++i)
             ASSERT_GE(v[i].from.x - v[i - 1].from.x, 3) << c.periods; // 4 px, truncated
-        if (!c.halves)
+        if (!c.halves) {
             for (const GLine& l : v)
                 EXPECT_TRUE(l.major) << c.periods;
+        }
     }
     EXPECT_DOUBLE_EQ(GridPeriodStep(7.25), 1.0);
     EXPECT_DOUBLE_EQ(GridPeriodStep(3.6), 2.0);
