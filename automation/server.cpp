@@ -1,5 +1,7 @@
 #include "automation/server.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -117,6 +119,9 @@ void Server::OnDocumentGone(DocumentObject* document)
 
 void Server::EndIfIdle()
 {
+    // A document's records are several megabytes; give the pages back, or
+    // a server that many clients came and went through keeps them all.
+    ::malloc_trim(0);
     if (!automation_start_ || !documents_.empty())
         return;
     const auto windows = main_.MdiArea()->subWindowList();
