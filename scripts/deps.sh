@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev qt6-translations-l10n
   libgl-dev libx11-dev libsystemd-dev libdbus-1-dev dbus-daemon dbus-bin xvfb xauth fonts-ipafont-gothic
-  clang libclang-rt-14-dev poppler-utils python3-numpy
+  clang libclang-rt-14-dev poppler-utils python3-numpy python3-dbus
 )
 missing=()
 for p in "${packages[@]}"; do
