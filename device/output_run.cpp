@@ -19,7 +19,10 @@ constexpr int kTextClockError = 60002;
 
 // Enable and disable also answer this code when they succeed.
 constexpr int32_t kChannelAlreadySet = 20001;
-bool ChannelCallOk(int32_t code) { return code == 0 || code == kChannelAlreadySet; }
+bool ChannelCallOk(int32_t code)
+{
+    return code == 0 || code == kChannelAlreadySet;
+}
 
 // One programming attempt: the failures collected so far.
 struct Attempt {
@@ -28,11 +31,14 @@ struct Attempt {
     Data& s;
     CDac& dac;
     int failures = 0;
-    std::string list;    // one entry per failed step, each ending in a line break
-    int collected = -1;  // code for the automation, -1 while none
+    std::string list;   // one entry per failed step, each ending in a line break
+    int collected = -1; // code for the automation, -1 while none
 };
 
-int16_t RangeOfChannel0(const Data& s) { return s.channel_list.empty() ? int16_t{0} : s.channel_list[0].range; }
+int16_t RangeOfChannel0(const Data& s)
+{
+    return s.channel_list.empty() ? int16_t{0} : s.channel_list[0].range;
+}
 
 int32_t SetSamplingData(Attempt& a)
 {
@@ -72,16 +78,16 @@ int32_t SetEvent(Attempt& a)
 }
 
 enum class StepKind {
-    kDriver,   // a driver call; a failure is listed and the run goes on
-    kBuild,    // BuildOutput; a failure ends the attempt silently with 20009
-    kRepeat,   // the repeat count; its entry carries the device's maximum
-    kRefresh,  // RefreshGraph
+    kDriver,  // a driver call; a failure is listed and the run goes on
+    kBuild,   // BuildOutput; a failure ends the attempt silently with 20009
+    kRepeat,  // the repeat count; its entry carries the device's maximum
+    kRefresh, // RefreshGraph
 };
 
 struct ProgramStep {
     StepKind kind;
-    int entry_text;      // list entry when the step fails
-    int collected_code;  // taken as the collected code when none is yet, -1 none
+    int entry_text;     // list entry when the step fails
+    int collected_code; // taken as the collected code when none is yet, -1 none
     int32_t (*run)(Attempt&);
 };
 
@@ -89,8 +95,10 @@ struct ProgramStep {
 const ProgramStep kProgramSteps[] = {
     {StepKind::kDriver, 51007, result::kChannels,
      [](Attempt& a) { return a.dac.Record(DacSetAoChannels(a.dac.device_id, a.s.channels)); }},
-    {StepKind::kDriver, 51014, -1, [](Attempt& a) { return a.dac.Record(DacSetAoTransferMode(a.dac.device_id, 0)); }},
-    {StepKind::kDriver, 51010, -1, [](Attempt& a) { return a.dac.Record(DacSetAoMemoryType(a.dac.device_id, 1)); }},
+    {StepKind::kDriver, 51014, -1,
+     [](Attempt& a) { return a.dac.Record(DacSetAoTransferMode(a.dac.device_id, 0)); }},
+    {StepKind::kDriver, 51010, -1,
+     [](Attempt& a) { return a.dac.Record(DacSetAoMemoryType(a.dac.device_id, 1)); }},
     {StepKind::kDriver, 52003, -1,
      [](Attempt& a) { return a.dac.Record(DacSetAoRangeAll(a.dac.device_id, RangeOfChannel0(a.s))); }},
     {StepKind::kDriver, 51002, -1,
@@ -99,7 +107,8 @@ const ProgramStep kProgramSteps[] = {
      [](Attempt& a) { return a.dac.Record(DacSetAoStartTrigger(a.dac.device_id, a.s.start_trigger)); }},
     {StepKind::kDriver, 51005, -1,
      [](Attempt& a) { return a.dac.Record(DacSetAoStopTrigger(a.dac.device_id, a.s.stop_trigger)); }},
-    {StepKind::kDriver, 51010, -1, [](Attempt& a) { return a.dac.Record(DacResetAoMemory(a.dac.device_id)); }},
+    {StepKind::kDriver, 51010, -1,
+     [](Attempt& a) { return a.dac.Record(DacResetAoMemory(a.dac.device_id)); }},
     {StepKind::kBuild, 0, result::kBuildFailed,
      [](Attempt& a) { return BuildOutput(a.s, a.doc.output) ? 0 : result::kBuildFailed; }},
     {StepKind::kDriver, 51012, result::kBuildFailed, SetSamplingData},
@@ -116,7 +125,7 @@ const ProgramStep kProgramSteps[] = {
 
 void Warn(OutputHost& host, int text_id) { host.ShowWarning(LoadText(text_id)); }
 
-}  // namespace
+} // namespace
 
 int ProgramOutput(OutputHost& host)
 {
@@ -234,14 +243,10 @@ RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool c
 
     if (s.flag_data_num == 0 && AutoDataNum(hz) != s.data_num)
         return RunningFrequency::kRefused;
-    if (check_capacity) {
-        const float samples = static_cast<float>(s.channels) * static_cast<float>(s.data_num) * WaveCount(s, hz);
-        if (samples > s.max_samples)
-            return RunningFrequency::kRefused;
-    }
-    const float clock = static_cast<float>(static_cast<double>(doc.output.period_count) * 1000000.0) /
-                        (static_cast<float>(s.data_num) * hz);
-    if (clock < s.min_sampling_clock || clock > 1000000.0f)
+    if (check_capacity && !FitsCapacity(s, s.data_num, WaveCount(s, hz)))
+        return RunningFrequency::kRefused;
+    const float clock = SamplingClock(doc.output.period_count, s.data_num, hz);
+    if (!ClockInWindow(s, clock))
         return RunningFrequency::kRefused;
     if (dac.Record(DacSetAoSamplingClock(dac.device_id, clock)) != 0)
         return RunningFrequency::kRefused;
@@ -252,4 +257,4 @@ RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool c
     return RunningFrequency::kApplied;
 }
 
-}  // namespace orvane
+} // namespace orvane

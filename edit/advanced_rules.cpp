@@ -53,6 +53,17 @@ int ChannelCountEntries(int device_maximum)
     return std::min(device_maximum, kMaxChannels);
 }
 
+bool FrequencyLockedWhileRunning(const Data& s)
+{
+    if (IsTriggerBurst(s.oscillation_type))
+        return true;
+    const size_t n = std::min(s.channel_list.size(), static_cast<size_t>(std::max<int>(s.channels, 0)));
+    for (size_t k = 0; k < n; ++k)
+        if (s.channel_list[k].waveform == kSine && s.channel_list[k].sweep == 1)
+            return true;
+    return false;
+}
+
 BurstCapacity BurstCapacityFor(const Data& s, float wave_factor)
 {
     BurstCapacity c;
@@ -154,7 +165,7 @@ DataNumCut CutDataNum(const Data& s, float typed, int32_t period_count)
     DataNumCut r;
     int32_t b = limit(std::trunc(static_cast<double>(typed)));
     const float f = s.frequency_hz;
-    const float w = WaveFactor(s, f);
+    const float w = WaveCount(s, f);
     if (!FitsCapacity(s, b, w)) {
         r.fits = false;
         b = limit(std::trunc(static_cast<double>(s.max_samples) / (static_cast<double>(s.channels) * w)));
@@ -173,11 +184,11 @@ DataNumCut CutDataNum(const Data& s, float typed, int32_t period_count)
 StoppedFrequency FrequencyWhileStopped(const Data& s, float f, int32_t period_count)
 {
     StoppedFrequency r;
-    r.data_num = s.flag_data_num != 0 ? s.data_num : AutomaticDataNum(f);
+    r.data_num = s.flag_data_num != 0 ? s.data_num : AutoDataNum(f);
     const int32_t n = r.data_num;
     const bool trigger = IsTriggerBurst(s.oscillation_type);
     float rate = f;
-    if (trigger && !FitsCapacity(s, n, WaveFactor(s, f)) && s.oscillation_stop_time > 0.0f) {
+    if (trigger && !FitsCapacity(s, n, WaveCount(s, f)) && s.oscillation_stop_time > 0.0f) {
         // The rate at which the burst just fills the memory.
         const float t = s.oscillation_stop_time;
         rate = s.max_samples / (static_cast<float>(n) * s.channels * t) - s.oscillation_wave_num / t;
@@ -212,17 +223,17 @@ DeviceFallback ApplyDeviceFallback(Data& s, int32_t period_count)
     DeviceFallback r;
     const float f = s.frequency_hz;
     if (s.flag_data_num != 0) {
-        const bool fits = FitsCapacity(s, s.data_num, WaveFactor(s, f));
+        const bool fits = FitsCapacity(s, s.data_num, WaveCount(s, f));
         if (!fits || !ClockInWindow(s, SamplingClock(period_count, s.data_num, f)))
             s.flag_data_num = 0;
     }
     if (s.flag_data_num != 0)
         return r;
-    if (!FitsCapacity(s, s.data_num, WaveFactor(s, f))) {
+    if (!FitsCapacity(s, s.data_num, WaveCount(s, f))) {
         ResetBurst(s);
         r.burst_reset = true;
     }
-    s.data_num = AutomaticDataNum(f);
+    s.data_num = AutoDataNum(f);
     const float clock = SamplingClock(period_count, s.data_num, f);
     if (ClockInWindow(s, clock))
         s.sampling_clock = clock;
@@ -235,11 +246,11 @@ bool AdoptLoadedTiming(Data& s)
 {
     const int32_t p = SweepPeriodCount(s);
     const float f = FrequencyHz(s);
-    if (!FitsCapacity(s, s.data_num, WaveFactor(s, f)) || !ClockInWindow(s, SamplingClock(p, s.data_num, f)))
+    if (!FitsCapacity(s, s.data_num, WaveCount(s, f)) || !ClockInWindow(s, SamplingClock(p, s.data_num, f)))
         s.flag_data_num = 0;
     if (s.flag_data_num != 0)
         return true;
-    s.data_num = AutomaticDataNum(f);
+    s.data_num = AutoDataNum(f);
     return ClockInWindow(s, SamplingClock(p, s.data_num, f));
 }
 
@@ -247,7 +258,7 @@ bool ApplyBurstType(Data& s, int16_t type)
 {
     s.oscillation_type = type;
     s.start_trigger = StartTriggerForBurst(type);
-    if (FitsCapacity(s, s.data_num, WaveFactor(s, s.frequency_hz)))
+    if (FitsCapacity(s, s.data_num, WaveCount(s, s.frequency_hz)))
         return true;
     ResetBurst(s);
     return false;
@@ -255,8 +266,8 @@ bool ApplyBurstType(Data& s, int16_t type)
 
 int32_t AutomaticDataNumIfFits(const Data& s)
 {
-    const int32_t n = AutomaticDataNum(s.frequency_hz);
-    return FitsCapacity(s, n, WaveFactor(s, s.frequency_hz)) ? n : 0;
+    const int32_t n = AutoDataNum(s.frequency_hz);
+    return FitsCapacity(s, n, WaveCount(s, s.frequency_hz)) ? n : 0;
 }
 
 int32_t ParseRepeatCount(std::string_view text)

@@ -26,6 +26,12 @@ inline constexpr int32_t kMaxDataNum = 100000;
 // output run checks the device when it programs it.
 int ChannelCountEntries(int device_maximum);
 
+// Whether the frequency is locked while the output runs: true for a trigger
+// burst, or when a channel among the first `channels` is a frequency-swept
+// sine. Otherwise only the frequency (the clock) may change during a run; an
+// automation call that asks for more answers result::kDeviceBusy (10006).
+bool FrequencyLockedWhileRunning(const Data& settings);
+
 // Capacity of the burst memory in blocks for a wave factor u: 16 when
 // channels x data_num x u fits the device memory, else max_samples /
 // (channels x data_num); never above 16.

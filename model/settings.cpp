@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/result_codes.h"
+
 namespace orvane {
 
 std::string_view ChannelSetting::path() const
@@ -43,26 +45,33 @@ void ResizeChannelList(Data& settings, int channels)
         settings.channel_list.pop_back();
 }
 
-int CoerceToBasic(Data& s)
+bool HasBasicChannelShape(const ChannelSetting& c)
 {
-    const bool basic = s.channels == 1 && s.oscillation_type == 0 && s.start_trigger == 0 &&
-                       !s.channel_list.empty() && s.channel_list[0].freqrate == 0 &&
-                       s.channel_list[0].duty == 50.0f && s.channel_list[0].phase == 0.0f &&
-                       s.channel_list[0].sweep == 0 && s.channel_list[0].sweep_time == 1;
-    if (basic)
-        return 0;
-    s.channels = 1;
-    s.oscillation_type = 0;
-    s.start_trigger = 0;
-    if (s.channel_list.empty())
-        s.channel_list.emplace_back();
-    ChannelSetting& c = s.channel_list[0];
+    return c.freqrate == 0 && c.duty == 50.0f && c.phase == 0.0f && c.sweep == 0 && c.sweep_time == 1;
+}
+
+void ForceBasicChannelShape(ChannelSetting& c)
+{
     c.phase = 0.0f;
     c.freqrate = 0;
     c.duty = 50.0f;
     c.sweep = 0;
     c.sweep_time = 1;
-    return 27000;
+}
+
+int CoerceToBasic(Data& s)
+{
+    const bool basic = s.channels == 1 && s.oscillation_type == 0 && s.start_trigger == 0 &&
+                       !s.channel_list.empty() && HasBasicChannelShape(s.channel_list[0]);
+    if (basic)
+        return result::kOk;
+    s.channels = 1;
+    s.oscillation_type = 0;
+    s.start_trigger = 0;
+    if (s.channel_list.empty())
+        s.channel_list.emplace_back();
+    ForceBasicChannelShape(s.channel_list[0]);
+    return result::kBasicNotice;
 }
 
 namespace {
@@ -73,16 +82,15 @@ struct RangeRow {
 };
 // The one range table.
 constexpr RangeRow kRanges[] = {
-    {0, -10, 10},       {1, -5, 5},         {2, -2.5, 2.5},     {3, -1.25, 1.25},
-    {4, -1, 1},         {5, -0.625, 0.625}, {6, -0.5, 0.5},     {7, -0.3125, 0.3125},
-    {8, -0.25, 0.25},   {9, -0.125, 0.125}, {10, -0.1, 0.1},    {11, -0.05, 0.05},
-    {12, -0.025, 0.025}, {13, -0.0125, 0.0125}, {14, -0.01, 0.01},
-    {50, 0, 10},        {51, 0, 5},         {52, 0, 4.095},     {53, 0, 2.5},
-    {54, 0, 1.25},      {55, 0, 1},         {56, 0, 0.5},       {57, 0, 0.25},
-    {58, 0, 0.1},       {59, 0, 0.05},      {60, 0, 0.025},     {61, 0, 0.0125},
-    {62, 0, 0.01},      {100, 0, 20},       {101, 4, 20},       {150, 1, 5},
+    {0, -10, 10},       {1, -5, 5},        {2, -2.5, 2.5},       {3, -1.25, 1.25},      {4, -1, 1},
+    {5, -0.625, 0.625}, {6, -0.5, 0.5},    {7, -0.3125, 0.3125}, {8, -0.25, 0.25},      {9, -0.125, 0.125},
+    {10, -0.1, 0.1},    {11, -0.05, 0.05}, {12, -0.025, 0.025},  {13, -0.0125, 0.0125}, {14, -0.01, 0.01},
+    {50, 0, 10},        {51, 0, 5},        {52, 0, 4.095},       {53, 0, 2.5},          {54, 0, 1.25},
+    {55, 0, 1},         {56, 0, 0.5},      {57, 0, 0.25},        {58, 0, 0.1},          {59, 0, 0.05},
+    {60, 0, 0.025},     {61, 0, 0.0125},   {62, 0, 0.01},        {100, 0, 20},          {101, 4, 20},
+    {150, 1, 5},
 };
-}  // namespace
+} // namespace
 
 RangeSpan LookupRange(int code)
 {
@@ -106,10 +114,22 @@ const std::vector<int>& RangeCodes()
 const std::array<PenEntry, 16>& Write_Data::pens()
 {
     static constexpr std::array<PenEntry, 16> kPens = {{
-        {0xFF7F50, 2, 0}, {0x0000CD, 2, 0}, {0x006400, 2, 0}, {0xB8860B, 2, 0},
-        {0x9ACD32, 2, 0}, {0x808080, 2, 0}, {0x808000, 2, 0}, {0x00BFFF, 2, 0},
-        {0x8B008B, 2, 0}, {0xC71585, 2, 0}, {0x5F9EA0, 2, 0}, {0x9370DB, 2, 0},
-        {0xBDB76B, 2, 0}, {0xBA55D3, 2, 0}, {0x008B8B, 2, 0}, {0xFF1493, 2, 0},
+        {0xFF7F50, 2, 0},
+        {0x0000CD, 2, 0},
+        {0x006400, 2, 0},
+        {0xB8860B, 2, 0},
+        {0x9ACD32, 2, 0},
+        {0x808080, 2, 0},
+        {0x808000, 2, 0},
+        {0x00BFFF, 2, 0},
+        {0x8B008B, 2, 0},
+        {0xC71585, 2, 0},
+        {0x5F9EA0, 2, 0},
+        {0x9370DB, 2, 0},
+        {0xBDB76B, 2, 0},
+        {0xBA55D3, 2, 0},
+        {0x008B8B, 2, 0},
+        {0xFF1493, 2, 0},
     }};
     return kPens;
 }
@@ -119,4 +139,4 @@ int16_t StartTriggerForBurst(int oscillation_type)
     return oscillation_type == 2 ? 1 : oscillation_type == 3 ? 2 : 0;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -10,10 +10,10 @@
 
 namespace orvane {
 
-inline constexpr int kTableLength = 100000;    // points of one PeriodTable
-inline constexpr int kBufferSamples = 262144;  // capacity of the OutputBuffer
-inline constexpr int kMaxChannels = 16;        // records the synthesis can hold
-inline constexpr int kPathCapacity = 512;      // bytes of data_filepath, NUL included
+inline constexpr int kTableLength = 100000;   // points of one PeriodTable
+inline constexpr int kBufferSamples = 262144; // capacity of the OutputBuffer
+inline constexpr int kMaxChannels = 16;       // records the synthesis can hold
+inline constexpr int kPathCapacity = 512;     // bytes of data_filepath, NUL included
 
 using PeriodTable = std::array<float, kTableLength>;
 
@@ -43,7 +43,7 @@ struct ChannelSetting {
 
 // GenerationSettings. Copying copies every record, tables included.
 class Data {
-public:
+  public:
     Data();
     Data(const Data&) = default;
     Data& operator=(const Data&) = default;
@@ -93,7 +93,15 @@ int AddChannels(int count, int number_after, Data& settings);
 // the end. `channels` is bounded to 0..kMaxChannels first.
 void ResizeChannelList(Data& settings, int channels);
 
-// Forces the Basic-mode shape; 0 when nothing changed, else 27000.
+// The channel shape of Basic mode: phase 0, no frequency magnification,
+// duty 50, no sweep and sweep_time 1. Every Basic-mode rule forces channel 0
+// into it with ForceBasicChannelShape.
+bool HasBasicChannelShape(const ChannelSetting& channel);
+void ForceBasicChannelShape(ChannelSetting& channel);
+
+// Forces the Basic-mode shape (one channel, no burst, software start, channel
+// 0 in the Basic channel shape): result::kOk when nothing changed, else
+// result::kBasicNotice (27000).
 int CoerceToBasic(Data& settings);
 
 // Range lookup: span of a range code. False (and 0, 0) for an unknown code.
@@ -108,9 +116,9 @@ const std::vector<int>& RangeCodes();
 
 // Channel pen table for drawing; channel k uses entry k % 16.
 struct PenEntry {
-    uint32_t color;  // 0x00BBGGRR
+    uint32_t color; // 0x00BBGGRR
     int16_t width;
-    int16_t style;   // 0 solid
+    int16_t style; // 0 solid
 };
 struct Write_Data {
     static const std::array<PenEntry, 16>& pens();
@@ -124,4 +132,4 @@ enum OscillationType : int16_t { kNoBurst = 0, kAutoBurst, kTriggerBurstRising, 
 // Burst invariant: the burst type decides the start trigger.
 int16_t StartTriggerForBurst(int oscillation_type);
 
-}  // namespace orvane
+} // namespace orvane

@@ -31,32 +31,6 @@ bool Sweeps(const ChannelSetting& ch)
     return ch.sweep != 0 && ch.sweep_time >= 1;
 }
 
-int64_t Gcd(int64_t a, int64_t b)
-{
-    while (b != 0) {
-        const int64_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
-// Least common multiple of the sweep times of the swept output channels; -1
-// when it does not fit in 32 bits.
-int64_t PeriodCount(const Data& s)
-{
-    int64_t p = 1;
-    for (int c = 0; c < s.channels; ++c) {
-        const ChannelSetting& ch = s.channel_list[c];
-        if (!Sweeps(ch))
-            continue;
-        p = p / Gcd(p, ch.sweep_time) * ch.sweep_time;
-        if (p > INT32_MAX)
-            return -1;
-    }
-    return p;
-}
-
 // trunc(q * m) mod 100000, never negative. The common case stays in 32 bits;
 // far-out products (only from unchecked freqrate values) go through double.
 inline int TableIndex(float q, float m)
@@ -200,46 +174,6 @@ bool ExpandBurst(const Data& s, GData& out, int64_t block)
 
 } // namespace
 
-float FrequencyHz(const Data& s)
-{
-    float f = s.frequency;
-    if (s.frequency_type == 1)
-        f = 1.0f / f;
-    if (s.frequency_unit == 1)
-        f = f * 1000.0f;
-    return f;
-}
-
-int32_t AutoDataNum(float f)
-{
-    if (f > 800.0f)
-        return 10;
-    if (f > 400.0f)
-        return 25;
-    if (f > 200.0f)
-        return 50;
-    if (f > 80.0f)
-        return 100;
-    if (f > 40.0f)
-        return 250;
-    if (f > 20.0f)
-        return 500;
-    return 1000;
-}
-
-float WaveCount(const Data& s, float f)
-{
-    switch (s.oscillation_type) {
-    case kAutoBurst:
-        return static_cast<float>(static_cast<int32_t>(s.oscillation_wave_num) + s.oscillation_stop_wave_num);
-    case kTriggerBurstRising:
-    case kTriggerBurstFalling:
-        return f * s.oscillation_stop_time + static_cast<float>(s.oscillation_wave_num);
-    default:
-        return 1.0f;
-    }
-}
-
 TimingResult SolveTiming(Data& s, int32_t period_count)
 {
     TimingResult result;
@@ -253,12 +187,10 @@ TimingResult SolveTiming(Data& s, int32_t period_count)
     if (s.flag_data_num == 0)
         s.data_num = AutoDataNum(f);
     result.wave_count = WaveCount(s, f);
-    const float samples = static_cast<float>(s.channels) * static_cast<float>(s.data_num) * result.wave_count;
-    if (!(samples <= std::trunc(s.max_samples)))
+    if (!FitsCapacity(s, s.data_num, result.wave_count))
         return result;
-    const float numerator = static_cast<float>(static_cast<int64_t>(period_count) * 1000000);
-    const float clock = numerator / (static_cast<float>(s.data_num) * f);
-    if (!(clock >= s.min_sampling_clock && clock <= 1000000.0f))
+    const float clock = SamplingClock(period_count, s.data_num, f);
+    if (!ClockInWindow(s, clock))
         return result;
     s.sampling_clock = clock;
     result.ok = true;
@@ -277,8 +209,8 @@ bool Build(Data& s, GData& out)
     const int64_t block = static_cast<int64_t>(s.channels) * s.data_num;
     if (s.data_num < 1 || block > kBufferSamples)
         return false;
-    const int64_t period = PeriodCount(s);
-    if (period < 1)
+    const int64_t period = SweepPeriodCount(s);
+    if (period >= INT32_MAX) // beyond 32 bits
         return false;
 
     const int records = static_cast<int>(s.channel_list.size());

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/settings.h"
+#include "synthesis/timing.h"
 
 namespace orvane {
 
@@ -25,11 +26,6 @@ TimingResult SolveTiming(Data& settings, int32_t period_count);
 // the buffer and the rejected wave count stored. Unchecked burst counts (a
 // pause longer than the buffer, negative counts) never write outside it.
 bool BuildOutput(Data& settings, GData& output);
-
-// Building blocks shared with the editors.
-float FrequencyHz(const Data& settings); // frequency as entered, in Hz
-int32_t AutoDataNum(float frequency_hz); // the automatic number of data
-float WaveCount(const Data& settings, float frequency_hz);
 
 // The work object of one build.
 struct SynthesisContext {

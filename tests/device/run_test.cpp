@@ -282,7 +282,7 @@ TEST_F(OutputRun, ClockErrorWarnsAndStops)
 
 TEST_F(OutputRun, FrequencyChangeWhileRunning)
 {
-    Board board("[DAC000]\nfail.DacSetAoSamplingClock = 7001 after 3\n");
+    Board board("[DAC000]\nfail.DacSetAoSamplingClock = 7001 after 4\n");
     OpenHost host(1, 0);
     Data& s = host.doc.settings;
     EXPECT_EQ(ApplyRunningFrequency(host, 150.0f), RunningFrequency::kNotRunning);
@@ -306,8 +306,17 @@ TEST_F(OutputRun, FrequencyChangeWhileRunning)
     EXPECT_EQ(ApplyRunningFrequency(host, 200.0f), RunningFrequency::kRefused);
     EXPECT_EQ(ApplyRunningFrequency(host, 200.0f, false), RunningFrequency::kApplied);
     EXPECT_FLOAT_EQ(s.frequency_hz, 200.0f);
+    // The memory holds whole samples: 50.2 of them do not fit into 50.5.
+    s.oscillation_type = kTriggerBurstRising;
+    s.oscillation_wave_num = 0;
+    s.oscillation_stop_time = 0.00251f;
+    s.max_samples = 50.5f;
+    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f), RunningFrequency::kRefused);
+    s.max_samples = 51.0f;
+    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f), RunningFrequency::kApplied);
+    s.oscillation_type = kNoBurst;
 
-    // The board refuses the fourth clock: the previous values stay.
+    // The board refuses the fifth clock: the previous values stay.
     EXPECT_EQ(ApplyRunningFrequency(host, 120.0f, false), RunningFrequency::kRefused);
     EXPECT_FLOAT_EQ(s.frequency, 200.0f);
     EXPECT_NEAR(s.sampling_clock, 50.0, 1e-3);

@@ -294,3 +294,39 @@ TEST(AdvancedRules, RepeatCountDigits)
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(AdvancedRules, FrequencyLockedWhileRunning)
+{
+    const struct {
+        int16_t burst;
+        int16_t waveform1; // of record 1
+        int16_t sweep1;
+        int16_t channels;
+        bool locked;
+    } cases[] = {
+        {kNoBurst, kSine, 0, 2, false},
+        {kAutoBurst, kSine, 0, 2, false},
+        {kTriggerBurstRising, kSine, 0, 2, true},
+        {kTriggerBurstFalling, kSine, 0, 2, true},
+        {kNoBurst, kSine, 1, 2, true},    // a frequency-swept sine
+        {kNoBurst, kSquare, 1, 2, false}, // sweep 1 on another waveform
+        {kNoBurst, kSine, 2, 2, false},   // another sweep kind
+        {kNoBurst, kSine, 1, 1, false},   // the record is not in use
+    };
+    for (const auto& c : cases) {
+        Data d;
+        ResizeChannelList(d, 2);
+        d.channels = c.channels;
+        d.oscillation_type = c.burst;
+        d.channel_list[1].waveform = c.waveform1;
+        d.channel_list[1].sweep = c.sweep1;
+        EXPECT_EQ(FrequencyLockedWhileRunning(d), c.locked)
+            << c.burst << " " << c.waveform1 << " " << c.sweep1 << " " << c.channels;
+    }
+}
+
+} // namespace
+} // namespace orvane

@@ -20,11 +20,11 @@
 #include <memory>
 
 #include "device/cdac.h"
+#include "edit/layout_rules.h"
 #include "files/settings_file.h"
 #include "model/texts.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/density.h"
-#include "ui/app/layout_rules.h"
 #include "ui/app/main_frame.h"
 #include "ui/app/orvane_app.h"
 #include "ui/app/panel_basic.h"

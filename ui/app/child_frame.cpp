@@ -7,11 +7,11 @@
 #include <QResizeEvent>
 
 #include "device/output_run.h"
+#include "edit/basic_rules.h"
+#include "edit/layout_rules.h"
 #include "files/settings_file.h"
 #include "model/texts.h"
-#include "ui/app/basic_rules.h"
 #include "ui/app/density.h"
-#include "ui/app/layout_rules.h"
 #include "ui/app/main_frame.h"
 #include "ui/app/panel_basic.h"
 #include "ui/app/panel_btn.h"
@@ -195,35 +195,7 @@ int CChildFrame::ApplyWaveform(int waveform)
 {
     if (waveform < 0 || waveform > kArbitrary || !panel_)
         return -1;
-    if (doc_->mode == 1)
-        return panel_->ApplyWaveform(waveform);
-
-    auto* basic = dynamic_cast<PanelBasic*>(panel_);
-    Data& s = doc_->settings;
-    if (!basic || s.channel_list.empty())
-        return -1;
-    ChannelSetting& c = s.channel_list.front();
-    if (waveform == kArbitrary) {
-        const bool was_arbitrary = c.waveform == kArbitrary;
-        if (basic->ChooseArbitraryFile() == 1) {
-            // Also when it already was arbitrary: the new file takes effect.
-            c.waveform = kArbitrary;
-            basic->EnableForWaveform(kArbitrary);
-            doc_->Rebuild();
-            RefreshGraph();
-        } else if (was_arbitrary) {
-            doc_->Rebuild();
-            RefreshGraph();
-        } else {
-            basic->EnableForWaveform(c.waveform);
-        }
-    } else if (waveform != c.waveform) {
-        c.waveform = static_cast<int16_t>(waveform);
-        basic->EnableForWaveform(waveform);
-        doc_->Rebuild();
-        RefreshGraph();
-    }
-    return c.waveform;
+    return panel_->ApplyWaveform(waveform);
 }
 
 bool CChildFrame::LoadSettingsFile(const QString& path)

@@ -28,8 +28,8 @@
 #ifdef ORVANE_HAVE_ADVANCED
 #include "ui/app/device_info_other.h"
 #endif
+#include "edit/layout_rules.h"
 #include "ui/app/density.h"
-#include "ui/app/layout_rules.h"
 #include "ui/app/lock_keys.h"
 #include "ui/app/looks.h"
 #include "ui/app/orvane_app.h"

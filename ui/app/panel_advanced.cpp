@@ -15,11 +15,13 @@
 #include <QVBoxLayout>
 
 #include "edit/advanced_rules.h"
+#include "edit/basic_rules.h"
+#include "edit/incoming.h"
 #include "edit/refresh.h"
 #include "edit/values.h"
 #include "files/data_csv.h"
+#include "model/result_codes.h"
 #include "synthesis/synthesis.h"
-#include "ui/app/basic_rules.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/color_buttons.h"
 #include "ui/app/panel_btn.h"
@@ -739,21 +741,9 @@ void PanelAdvanced::OnDataNumKillFocus()
     s.data_num = r.data_num;
     s.sampling_clock = std::trunc(r.clock);
     const bool built = doc.Rebuild() == 1;
-    last_status = built ? 0 : kStatusNotBuilt;
+    last_status = built ? 0 : result::kBuildFailed;
     if (built)
         Frame().RefreshGraph();
-}
-
-bool PanelAdvanced::FrequencyLockedWhileRunning() const
-{
-    const Data& s = Doc().settings;
-    if (IsTrigger(s.oscillation_type))
-        return true;
-    const size_t n = std::min(s.channel_list.size(), static_cast<size_t>(std::max<int>(s.channels, 0)));
-    for (size_t k = 0; k < n; ++k)
-        if (s.channel_list[k].waveform == kSine && s.channel_list[k].sweep == 1)
-            return true;
-    return false;
 }
 
 void PanelAdvanced::SetRunning(int running)
@@ -772,7 +762,7 @@ void PanelAdvanced::SetRunning(int running)
         // Channels can still be looked at while the output runs.
         channel_list_->setEnabled(true);
         device_list_->setEnabled(false);
-        const bool lock = FrequencyLockedWhileRunning();
+        const bool lock = FrequencyLockedWhileRunning(Doc().settings);
         for (QWidget* w : std::initializer_list<QWidget*>{frequency_, frequency_type_, frequency_unit_})
             w->setEnabled(!lock);
     } else {
@@ -872,22 +862,9 @@ bool PanelAdvanced::ApplySettings(Data incoming)
     if (opened != 1)
         return false;
 
-    const int maximum = ChannelCountEntries(doc.device.MaxChannels());
-    if (incoming.channels > maximum) {
-        incoming.channels = static_cast<int16_t>(maximum);
-        if (static_cast<int>(incoming.channel_list.size()) > maximum)
-            incoming.channel_list.resize(static_cast<size_t>(maximum));
-    }
+    ClampIncomingChannels(incoming, doc.device.MaxChannels());
     ResizeChannelList(s, incoming.channels);
-
-    TakeDeviceFields(incoming, s);
-    s.channels = incoming.channels;
-    // The device-level fields of the settings dialog are part of what a
-    // settings file stores, so a loaded set-up brings them along.
-    s.clock_type = incoming.clock_type;
-    s.repeat_times = incoming.repeat_times;
-    s.start_trigger = incoming.start_trigger;
-    s.stop_trigger = incoming.stop_trigger;
+    TakeAdvancedFields(incoming, s);
     ApplyLoadedChannels(incoming, s, Frame().LoadingPath());
 
     if (!AdoptLoadedTiming(s)) {
@@ -900,13 +877,7 @@ bool PanelAdvanced::ApplySettings(Data incoming)
             OpenDevice(current);
             device_list_->setCurrentIndex(current);
         } else {
-            s.devname = opened_device.devname;
-            s.devname_name = opened_device.devname_name;
-            s.resolution = opened_device.resolution;
-            s.min_sampling_clock = opened_device.min_sampling_clock;
-            s.max_samples = opened_device.max_samples;
-            if (!s.channel_list.empty() && !opened_device.channel_list.empty())
-                s.channel_list.front().range = opened_device.channel_list.front().range;
+            TakeOpenedDeviceFields(opened_device, s);
         }
         ShowSettings();
         return false;

@@ -88,7 +88,6 @@ class PanelAdvanced : public PanelCommon {
     void OnDataNumKillFocus();
     void ShowStopValue();
     // Running look of the frequency controls.
-    bool FrequencyLockedWhileRunning() const;
 
     // Channel group (channel_settings.cpp).
     ChannelSetting* Shown();

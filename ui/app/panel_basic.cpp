@@ -13,11 +13,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "edit/basic_rules.h"
+#include "edit/incoming.h"
 #include "edit/refresh.h"
 #include "edit/values.h"
 #include "files/data_csv.h"
 #include "synthesis/synthesis.h"
-#include "ui/app/basic_rules.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/color_buttons.h"
 #include "ui/app/panel_btn.h"
@@ -306,24 +307,24 @@ void PanelBasic::ApplyFrequencyText(const QString& text)
         return;
     const Clamped& shown = typed->shown;
     const float f = typed->hz;
-    const int32_t n = AutomaticDataNum(f);
-
-    if (!FitsCapacity(s, n, WaveFactor(s, f))) {
+    const BasicFrequency r = CheckBasicFrequency(s, f, doc.output.period_count);
+    switch (r.verdict) {
+    case BasicFrequency::kOverCapacity:
         last_status = kStatusRejected;
         Show(frequency_, FormatValue(FrequencyFormatCode(type, unit), s.frequency));
         ShowErrorBox();
         return;
-    }
-    const float clock = SamplingClock(doc.output.period_count, n, f);
-    if (!ClockInWindow(s, clock)) {
+    case BasicFrequency::kClockOutside:
         RejectFrequency();
         return;
+    case BasicFrequency::kAccepted:
+        break;
     }
     Show(frequency_, shown.text);
-    s.data_num = n;
+    s.data_num = r.data_num;
     s.frequency_hz = f;
     s.frequency = shown.value;
-    s.sampling_clock = clock;
+    s.sampling_clock = r.clock;
     Refresh();
 }
 
@@ -515,11 +516,7 @@ int PanelBasic::StoreToSettings()
     c.offset = Number(offset_);
     c.amplitude_type = static_cast<int16_t>(std::max(amplitude_type_->currentIndex(), 0));
     c.amplitude_unit = static_cast<int16_t>(std::max(amplitude_unit_->currentIndex(), 0));
-    c.phase = 0.0f;
-    c.freqrate = 0;
-    c.duty = 50.0f;
-    c.sweep = 0;
-    c.sweep_time = 1;
+    ForceBasicChannelShape(c);
     return 1;
 }
 
@@ -539,7 +536,7 @@ bool PanelBasic::ApplySettings(Data incoming)
 
     ForceOneChannel(s);
     ForceOneChannel(incoming);
-    TakeDeviceFields(incoming, s);
+    TakeSetupFields(incoming, s);
     ApplyLoadedChannels(incoming, s, Frame().LoadingPath());
 
     ShowSettings();
@@ -554,6 +551,22 @@ void PanelBasic::OnUpdate(CView*)
 {
     HandleRequest();
     ShowSettings();
+}
+
+int PanelBasic::ApplyWaveform(int waveform)
+{
+    COrvaneDoc& doc = Doc();
+    Data& s = doc.settings;
+    const bool data_taken = waveform == kArbitrary && !s.channel_list.empty() && ChooseArbitraryFile() == 1;
+    const BasicWaveform r = SelectBasicWaveform(s, waveform, data_taken);
+    if (r.waveform < 0)
+        return -1;
+    EnableForWaveform(r.waveform);
+    if (r.rebuild) {
+        doc.Rebuild();
+        Frame().RefreshGraph();
+    }
+    return r.waveform;
 }
 
 int PanelBasic::ChooseArbitraryFile()

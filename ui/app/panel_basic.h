@@ -30,6 +30,9 @@ class PanelBasic : public PanelCommon {
     void ShowSettings();
     // Enables the level controls for channel 0's waveform.
     void EnableForWaveform(int waveform);
+    // Applies waveform `waveform` to channel 0 (asking for a data file for the
+    // arbitrary one) and answers the waveform it now has, -1 when refused.
+    int ApplyWaveform(int waveform) override;
     // Asks for a data CSV and loads it into channel 0's table; 1 when loaded.
     int ChooseArbitraryFile();
 

@@ -117,22 +117,6 @@ int PanelCommon::DeviceForIncoming(Data& incoming, int current)
     return current >= 0 ? current : 0;
 }
 
-void PanelCommon::TakeDeviceFields(const Data& incoming, Data& s)
-{
-    s.devname = incoming.devname;
-    s.devname_name = incoming.devname_name;
-    s.flag_data_num = incoming.flag_data_num;
-    s.data_num = incoming.data_num;
-    s.frequency_type = incoming.frequency_type;
-    s.frequency = incoming.frequency;
-    s.frequency_unit = incoming.frequency_unit;
-    s.frequency_hz = incoming.frequency_hz;
-    s.oscillation_type = incoming.oscillation_type;
-    s.oscillation_wave_num = incoming.oscillation_wave_num;
-    s.oscillation_stop_wave_num = incoming.oscillation_stop_wave_num;
-    s.oscillation_stop_time = incoming.oscillation_stop_time;
-}
-
 void PanelCommon::FillFrequencyUnits(int frequency_type)
 {
     frequency_unit_->clear();
@@ -270,7 +254,7 @@ void PanelCommon::HandleRequest()
         }
         break;
     }
-    default:
+    case Request::kNone:
         break;
     }
 }

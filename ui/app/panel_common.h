@@ -61,9 +61,6 @@ class PanelCommon : public SettingsPanel {
     // takes), else the first. -1 when an automation device change names a
     // device that is not installed.
     int DeviceForIncoming(Data& incoming, int current);
-    // The device-level fields a taken-over set-up brings along, without the
-    // number of channels.
-    static void TakeDeviceFields(const Data& incoming, Data& s);
 
     // Frequency controls.
     void FillFrequencyUnits(int frequency_type);

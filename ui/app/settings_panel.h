@@ -36,10 +36,9 @@ class SettingsPanel : public QWidget, public CView {
     virtual void SetRunning(int running) = 0;
     // The OUTPUT button: starts the output, or stops it while it runs.
     virtual void OnOutput() = 0;
-    // Advanced mode: applies waveform `waveform` to the channel shown and
-    // answers the waveform that channel now has. Basic mode is routed by the
-    // child frame itself.
-    virtual int ApplyWaveform(int waveform) { return waveform; }
+    // Applies waveform `waveform` to the channel shown (channel 0 in Basic
+    // mode) and answers the waveform that channel now has, -1 when refused.
+    virtual int ApplyWaveform(int waveform) = 0;
     // Answer of the panel's last operation (-1 before the first).
     virtual int LastStatus() const { return last_status; }
     // The Advanced panel's "ok" value after the switch back to Basic mode.

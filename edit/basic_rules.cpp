@@ -1,8 +1,8 @@
-#include "ui/app/basic_rules.h"
+#include "edit/basic_rules.h"
 
 #include <cmath>
 
-#include "edit/refresh.h"
+#include "synthesis/timing.h"
 
 namespace orvane {
 
@@ -26,15 +26,43 @@ bool ForceBasicShape(Data& settings)
     settings.flag_data_num = 0;
     if (settings.channel_list.empty())
         AddChannels(1, -1, settings);
-    ChannelSetting& c = settings.channel_list.front();
-    c.phase = 0.0f;
-    c.freqrate = 0;
-    c.duty = 50.0f;
-    c.sweep = 0;
-    c.sweep_time = 1;
-    settings.data_num = AutomaticDataNum(settings.frequency_hz);
-    settings.sampling_clock = 1000000.0f / (static_cast<float>(settings.data_num) * settings.frequency_hz);
+    ForceBasicChannelShape(settings.channel_list.front());
+    settings.data_num = AutoDataNum(settings.frequency_hz);
+    settings.sampling_clock = SamplingClock(1, settings.data_num, settings.frequency_hz);
     return ClockInWindow(settings, settings.sampling_clock);
+}
+
+BasicFrequency CheckBasicFrequency(const Data& settings, float frequency_hz, int32_t period_count)
+{
+    BasicFrequency r;
+    r.data_num = AutoDataNum(frequency_hz);
+    if (!FitsCapacity(settings, r.data_num, WaveCount(settings, frequency_hz))) {
+        r.verdict = BasicFrequency::kOverCapacity;
+        return r;
+    }
+    r.clock = SamplingClock(period_count, r.data_num, frequency_hz);
+    r.verdict = ClockInWindow(settings, r.clock) ? BasicFrequency::kAccepted : BasicFrequency::kClockOutside;
+    return r;
+}
+
+BasicWaveform SelectBasicWaveform(Data& settings, int waveform, bool data_taken)
+{
+    BasicWaveform r;
+    if (waveform < kSine || waveform > kArbitrary || settings.channel_list.empty())
+        return r;
+    ChannelSetting& c = settings.channel_list.front();
+    if (waveform == kArbitrary) {
+        // A new file takes effect also when the channel already was arbitrary;
+        // without one an arbitrary channel is rebuilt from the data it has.
+        r.rebuild = data_taken || c.waveform == kArbitrary;
+        if (data_taken)
+            c.waveform = kArbitrary;
+    } else if (waveform != c.waveform) {
+        c.waveform = static_cast<int16_t>(waveform);
+        r.rebuild = true;
+    }
+    r.waveform = c.waveform;
+    return r;
 }
 
 Clamped ConvertFrequencyUnit(float frequency, int frequency_type, int old_unit, int new_unit)

@@ -1,4 +1,4 @@
-#include "ui/app/layout_rules.h"
+#include "edit/layout_rules.h"
 
 #include <algorithm>
 

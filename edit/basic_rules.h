@@ -1,7 +1,10 @@
 // Rules of the Basic-mode editing that are not about widgets: the one-channel
-// shape, the switch back from Advanced mode, and the frequency type and unit
-// changes of the Basic panel. Plain C++ over the model, no Qt.
+// shape, the switch back from Advanced mode, the frequency, its type and unit
+// changes, and the waveform choice of the Basic panel. Plain C++ over the
+// model, no Qt.
 #pragma once
+
+#include <cstdint>
 
 #include "edit/values.h"
 #include "model/settings.h"
@@ -19,6 +22,30 @@ void ForceOneChannel(Data& settings);
 // frequency_hz. `channels` is left alone. Answers whether the new clock lies
 // between min_sampling_clock and 10^6 microseconds.
 bool ForceBasicShape(Data& settings);
+
+// A frequency f (Hz) typed while the output is stopped: the automatic number
+// of data for f must fit the memory (else kOverCapacity: the panel shows its
+// error box) and give a clock in the window for `period_count` (else
+// kClockOutside: the previous value is shown again). Accepted, the panel
+// stores data_num, frequency_hz, the frequency and the clock, and rebuilds.
+struct BasicFrequency {
+    enum Verdict { kAccepted, kOverCapacity, kClockOutside };
+    Verdict verdict = kAccepted;
+    int32_t data_num = 0;
+    float clock = 0.0f; // set unless kOverCapacity
+};
+BasicFrequency CheckBasicFrequency(const Data& settings, float frequency_hz, int32_t period_count);
+
+// Waveform `waveform` chosen for the Basic channel (record 0). For the
+// arbitrary waveform the caller first reads a data file into the channel;
+// `data_taken` tells whether it did. Answers the channel's waveform afterwards
+// (-1 for a waveform outside 0..6 or no record) and whether the output must be
+// rebuilt; an unchanged waveform changes nothing.
+struct BasicWaveform {
+    int waveform = -1;
+    bool rebuild = false;
+};
+BasicWaveform SelectBasicWaveform(Data& settings, int waveform, bool data_taken);
 
 // The frequency unit changed (unit 0 Hz or sec, 1 kHz or msec, by
 // `frequency_type`): the value is scaled by 1000 (Hz → kHz and msec → sec
