@@ -1,5 +1,7 @@
 #include "model/settings.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 
@@ -98,6 +100,17 @@ RangeSpan LookupRange(int code)
         if (r.code == code)
             return {true, r.maximum, r.minimum};
     return {};
+}
+
+double DacCodeValue(double value, const RangeSpan& span, int resolution)
+{
+    const int bits = std::clamp(resolution, 1, 31);
+    const double codes = std::ldexp(1.0, bits);
+    const double lsb = (span.maximum - span.minimum) / codes;
+    if (!(lsb > 0.0) || !std::isfinite(value))
+        return value;
+    const double code = std::clamp(std::floor((value - span.minimum) / lsb + 0.5), 0.0, codes - 1.0);
+    return span.minimum + code * lsb;
 }
 
 const std::vector<int>& RangeCodes()

@@ -111,6 +111,10 @@ struct RangeSpan {
     double minimum = 0.0;
 };
 RangeSpan LookupRange(int code);
+// The value the board really outputs for `value` on a range of `span` at
+// `resolution` bits: the nearest of its codes (one LSB is the span divided by
+// 2^resolution, code 0 the range minimum), held to the codes that exist.
+double DacCodeValue(double value, const RangeSpan& span, int resolution);
 // Every known range code, in table order (0..14, 50..62, 100, 101, 150).
 const std::vector<int>& RangeCodes();
 

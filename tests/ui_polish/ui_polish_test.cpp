@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -24,6 +25,8 @@
 #include "ui/app/main_frame.h"
 #include "ui/app/orvane_app.h"
 #include "ui/doc/ui_hooks.h"
+#include "ui/view/graph_render.h"
+#include "ui/view/orvane_view.h"
 
 #include "tests/ui/ui_fixture.h"
 
@@ -49,6 +52,20 @@ void UseBoard(const QString& path)
     char name[kDriverTextCapacity];
     char type[kDriverTextCapacity];
     DacQueryDeviceName(0, name, type);
+}
+
+bool IsGrid(QRgb c)
+{
+    return c == ColorOf(kGridMinor).rgb() || c == ColorOf(kGridMajor).rgb();
+}
+
+// Topmost row of colour `c` in column x, -1 when none.
+int TopOf(const QImage& image, int x, QRgb c)
+{
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) == c)
+            return y;
+    return -1;
 }
 
 QStringList MenuTexts(const QMenu* menu)
@@ -289,6 +306,121 @@ class UiPolishTest : public QObject, public UiFixture {
             auto* pane = frame_->findChild<QLabel*>(QString::number(id));
             QVERIFY(pane);
             QVERIFY(!pane->isVisible());
+        }
+    }
+
+    // ---- the graph ---------------------------------------------------------
+
+    void manyPeriodsKeepTheGridOpen()
+    {
+        auto* view = qobject_cast<COrvaneView*>(child_->GraphView());
+        QVERIFY(view);
+        child_->Doc().output.period_count = 300; // 600 half periods across the plot
+        view->RefreshGraph();
+        const QImage& image = view->Surface();
+        const int w = image.width();
+        QVERIFY(w > 200);
+        // Just below the plot's top edge: grid lines only, no trace.
+        const int y = 22;
+        int last = -100;
+        int lines = 0;
+        for (int x = 56; x < w - 21; ++x) {
+            if (!IsGrid(image.pixel(x, y)))
+                continue;
+            if (x - last > 1) { // a 2-pixel major line is one line
+                QVERIFY2(x - last >= 3, qPrintable(QStringLiteral("lines at %1 and %2").arg(last).arg(x)));
+                ++lines;
+            }
+            last = x;
+        }
+        QVERIFY(lines > 0);
+        QVERIFY(lines <= (w - 75) / 4);
+    }
+
+    void dacStepsView()
+    {
+        QVERIFY(ReopenOnBoard("[DAC000]\nresolution = 12\n"));
+        auto* view = qobject_cast<COrvaneView*>(child_->GraphView());
+        QAction* steps = frame_->Action(cmd::kDacSteps);
+        QVERIFY(steps && steps->isCheckable());
+        QVERIFY(!steps->isChecked()); // off by default
+        QVERIFY(!view->Renderer().DacSteps());
+
+        // 10 mV on +-10 V: a flat line, unless drawn as the board's codes.
+        Settings().channel_list[0].amplitude = 0.01f;
+        QCOMPARE(child_->Doc().Rebuild(), 1);
+        child_->RefreshGraph();
+        const QRgb pen = ColorOf(Write_Data::pen(0).color).rgb();
+        auto extent = [&] {
+            const QImage& image = view->Surface();
+            int low = image.height(), high = -1;
+            for (int x = 60; x < image.width() - 25; x += 3) {
+                const int top = TopOf(image, x, pen);
+                if (top >= 0) {
+                    low = std::min(low, top);
+                    high = std::max(high, top);
+                }
+            }
+            return high - low;
+        };
+        QVERIFY(extent() <= 3);
+        const PageGeometry plain =
+            view->Renderer().PageFor({}, child_->Doc(), QString(), QDateTime(), 20, 10);
+
+        frame_->Action(cmd::kDacSteps)->trigger(); // as the menu item
+        QVERIFY(view->Renderer().DacSteps());
+        // A staircase of the 12-bit codes (4.9 mV each) across the zoomed axis.
+        QVERIFY2(extent() > view->height() / 3, qPrintable(QString::number(extent())));
+        // The printout follows: its axis is the zoomed one.
+        const PageGeometry page = view->Renderer().PageFor({}, child_->Doc(), QString(), QDateTime(), 20, 10);
+        QVERIFY(page.y_labels.front().text != plain.y_labels.front().text);
+
+        // Kept for the user: the next window draws steps too.
+        QCOMPARE(Profile().value(QStringLiteral("View/DacSteps")).toBool(), true);
+        CloseFrame();
+        QVERIFY(OpenFrame(kLcidEnglish));
+        QVERIFY(frame_->Action(cmd::kDacSteps)->isChecked());
+        QVERIFY(qobject_cast<COrvaneView*>(child_->GraphView())->Renderer().DacSteps());
+        frame_->Action(cmd::kDacSteps)->trigger(); // as the menu item
+        QCOMPARE(Profile().value(QStringLiteral("View/DacSteps")).toBool(), false);
+    }
+
+    void fastTracesDrawWhatThePainterDraws()
+    {
+        // The screen's own pixel writer against QPainter's stroker, on the
+        // same 16-channel document.
+        Data& s = Settings();
+        s.channels = 16;
+        ResizeChannelList(s, 16);
+        for (int c = 0; c < 16; ++c) {
+            s.channel_list[static_cast<size_t>(c)].waveform = static_cast<int16_t>(c % 6);
+            s.channel_list[static_cast<size_t>(c)].amplitude = 1.0f + 0.5f * static_cast<float>(c % 8);
+        }
+        QCOMPARE(child_->Doc().Rebuild(), 1);
+        const QSize size(900, 500);
+        const QImage fast = RenderGraphImage(child_->Doc(), size);
+        QPixmap slow_surface(size);
+        {
+            GraphRenderer r;
+            r.Configure(child_->Doc());
+            QPainter p(&slow_surface);
+            r.PaintScreen(p, size, child_->Doc(), false);
+        }
+        const QImage slow = slow_surface.toImage().convertToFormat(QImage::Format_RGB32);
+        for (int k : {0, 3, 5, 15}) {
+            const QRgb pen = ColorOf(Write_Data::pen(k).color).rgb();
+            int columns = 0, close = 0;
+            for (int x = 56; x < size.width() - 21; ++x) {
+                const int a = TopOf(fast, x, pen);
+                const int b = TopOf(slow, x, pen);
+                if (b < 0)
+                    continue;
+                ++columns;
+                close += a >= 0 && std::abs(a - b) <= 2;
+            }
+            QVERIFY(columns > 0);
+            QVERIFY2(close * 10 >= columns * 9,
+                     qPrintable(QStringLiteral("channel %1: %2 of %3").arg(k).arg(close).arg(columns)));
         }
     }
 

@@ -250,6 +250,12 @@ void CChildFrame::Print(int command)
         panes_.print(command);
 }
 
+void CChildFrame::SetDacSteps(bool on)
+{
+    if (panes_.dac_steps)
+        panes_.dac_steps(on);
+}
+
 void CChildFrame::ShowWarning(const std::string& text)
 {
     // A window an automation client has not shown (or has hidden) has nobody

@@ -41,6 +41,8 @@ struct GraphPanes {
     std::function<void()> refresh;
     // Print (57607), direct print (57608) and print preview (57609).
     std::function<void(int)> print;
+    // The DAC-steps view on or off (screen and printout).
+    std::function<void(bool)> dac_steps;
 };
 GraphPanes CreateGraphPanes(COrvaneDoc& doc, QSplitter& splitter);
 
@@ -87,6 +89,8 @@ class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
     void Stop();
     // The print commands go to the graph view.
     void Print(int command);
+    // The graph's DAC-steps view on or off.
+    void SetDacSteps(bool on);
 
     // Path of the settings file being loaded (empty outside LoadSettingsFile):
     // relative data paths are found beside it.

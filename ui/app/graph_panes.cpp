@@ -27,6 +27,7 @@ GraphPanes CreateGraphPanes(COrvaneDoc& doc, QSplitter& splitter)
     panes.names = names;
     panes.graph = graph;
     panes.refresh = [graph] { graph->RefreshGraph(); };
+    panes.dac_steps = [graph](bool on) { graph->SetDacSteps(on); };
     panes.print = [graph](int command) {
         if (command == cmd::kPrint)
             graph->FilePrint();

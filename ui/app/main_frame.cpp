@@ -174,6 +174,8 @@ void CMainFrame::CreateActions()
     MakeAction(kModeAdvanced, ResourceText(kMenuDoc, kModeAdvanced), kModeAdvanced)->setCheckable(true);
     MakeAction(kJapanese, ResourceText(kMenuDoc, kJapanese), kJapanese)->setCheckable(true);
     MakeAction(kEnglish, ResourceText(kMenuDoc, kEnglish), kEnglish)->setCheckable(true);
+    MakeAction(kDacSteps, ResourceText(kMenuDoc, kDacSteps), kDacSteps)->setCheckable(true);
+    actions_[kDacSteps]->setChecked(Profile().value(QStringLiteral("View/DacSteps"), false).toBool());
     // The menu texts carry the accelerator after a tab; the keys themselves:
     QAction* start = MakeAction(kStart, ResourceText(kMenuDoc, kStart), kStart);
     start->setText(start->text().section(QLatin1Char('\t'), 0, 0));
@@ -249,6 +251,7 @@ void CMainFrame::BuildMenus()
         QMenu* mode = view->addMenu(Text(ResourceText(kMenuDoc, 99005)));
         mode->addAction(actions_[kModeBasic]);
         mode->addAction(actions_[kModeAdvanced]);
+        view->addAction(actions_[kDacSteps]);
         QMenu* lang = view->addMenu(Text(ResourceText(kMenuDoc, 99006)));
         lang->addAction(actions_[kJapanese]);
         lang->addAction(actions_[kEnglish]);
@@ -398,6 +401,7 @@ CChildFrame* CMainFrame::NewDocument(bool visible)
         sub->hide();
     }
     child->InitialUpdate();
+    child->SetDacSteps(actions_[cmd::kDacSteps]->isChecked());
     BuildMenus();
     UpdateCommandStates();
     return child;
@@ -482,6 +486,15 @@ void CMainFrame::OnCommand(int id)
     case kStatusBar:
         statusBar()->setVisible(actions_[kStatusBar]->isChecked());
         return;
+    case kDacSteps: {
+        // A view setting of the user's, for every window and the next start.
+        const bool on = actions_[kDacSteps]->isChecked();
+        Profile().setValue(QStringLiteral("View/DacSteps"), on);
+        for (QMdiSubWindow* sub : mdi_->subWindowList())
+            if (auto* c = qobject_cast<CChildFrame*>(sub->widget()))
+                c->SetDacSteps(on);
+        return;
+    }
     case kFileSave:
     case kFileSaveAs:
         return; // settings are saved only by Save and Save As

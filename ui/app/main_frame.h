@@ -37,6 +37,7 @@ inline constexpr int kStart = 32791;
 inline constexpr int kStop = 32792;
 inline constexpr int kJapanese = 32796;
 inline constexpr int kEnglish = 32797;
+inline constexpr int kDacSteps = 32805; // View: the graph as the board's codes
 inline constexpr int kPrinterSetup = 57606;
 inline constexpr int kPrint = 57607;
 inline constexpr int kPrintDirect = 57608;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "model/settings.h"
 #include "model/texts.h"
@@ -115,9 +116,10 @@ std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, 
                                  int32_t period_count, float wave_count, float frequency_hz)
 {
     std::vector<GLabel> labels;
-    labels.push_back({Format(" %.1f ", static_cast<double>(axis.y_max)), {5, 20}});
-    labels.push_back({Format("%.1f ", static_cast<double>(axis.y_min)), {5, height - 60}});
-    labels.push_back({Format("%.1f ", static_cast<double>((axis.y_min + axis.y_max) * 0.5f)),
+    const int d = axis.decimals;
+    labels.push_back({Format(" %.*f ", d, static_cast<double>(axis.y_max)), {5, 20}});
+    labels.push_back({Format("%.*f ", d, static_cast<double>(axis.y_min)), {5, height - 60}});
+    labels.push_back({Format("%.*f ", d, static_cast<double>((axis.y_min + axis.y_max) * 0.5f)),
                       {10, (height - 70) / 2 + 10}});
     labels.push_back({"  [" + unit + "]", {5, 40}});
     labels.push_back({"0", {55, height - 40}});
@@ -213,7 +215,9 @@ void PlotTraces(const TraceInput& input, const TraceTarget& target, TraceSink& s
     if (!input.samples || input.channels <= 0 || input.rows <= 0 || target.width <= 0 || target.height <= 0)
         return;
     const int channels = input.channels;
-    const bool steps = input.points <= kStepOutlineMaxPoints;
+    const bool codes = !input.code_spans.empty();
+    // The board holds each code until the next sample: steps, also when dense.
+    const bool steps = codes || input.points <= kStepOutlineMaxPoints;
     std::vector<int> last_y(static_cast<size_t>(channels), 0);
     std::vector<std::vector<GPoint>> traces(static_cast<size_t>(channels));
     std::vector<float> zeros(static_cast<size_t>(channels), 0.0f);
@@ -247,7 +251,11 @@ void PlotTraces(const TraceInput& input, const TraceTarget& target, TraceSink& s
         x_pos = x_new;
 
         for (int k = 0; k < channels; ++k) {
-            const int y = TraceY(values[k], input.y_max, input.y_min, target.height);
+            float value = values[k];
+            if (codes)
+                value = static_cast<float>(DacCodeValue(
+                    value, input.code_spans[static_cast<size_t>(k) % input.code_spans.size()], input.resolution));
+            const int y = TraceY(value, input.y_max, input.y_min, target.height);
             int& prev_y = last_y[static_cast<size_t>(k)];
             if (x_new == 1)
                 prev_y = y;
@@ -265,6 +273,41 @@ void PlotTraces(const TraceInput& input, const TraceTarget& target, TraceSink& s
         }
     }
     flush();
+}
+
+AxisLimits DacStepAxis(const TraceInput& input, const AxisLimits& axis)
+{
+    AxisLimits zoomed = axis;
+    if (!input.samples || input.channels <= 0 || input.rows <= 0 || input.code_spans.empty() ||
+        !(axis.y_max > axis.y_min))
+        return zoomed;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    double lsb = 0.0;
+    for (const int32_t row : PlotRowIndices(input.rows))
+        for (int k = 0; k < input.channels; ++k) {
+            const RangeSpan& span = input.code_spans[static_cast<size_t>(k) % input.code_spans.size()];
+            const float raw = input.samples[static_cast<size_t>(row) * static_cast<size_t>(input.channels) +
+                                            static_cast<size_t>(k)];
+            if (!std::isfinite(raw))
+                continue;
+            const double v = DacCodeValue(raw, span, input.resolution);
+            low = std::min(low, v);
+            high = std::max(high, v);
+            lsb = std::max(lsb, (span.maximum - span.minimum) / std::ldexp(1.0, std::clamp(input.resolution, 1, 31)));
+        }
+    if (!(high >= low))
+        return zoomed;
+    const double top = std::min<double>(axis.y_max, high + lsb);
+    const double bottom = std::max<double>(axis.y_min, low - lsb);
+    if (!(top > bottom))
+        return zoomed;
+    zoomed.y_max = static_cast<float>(top);
+    zoomed.y_min = static_cast<float>(bottom);
+    // Enough decimals for a tenth of the span to show.
+    const double tenth = (top - bottom) / 10.0;
+    zoomed.decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(tenth))), 1, 6);
+    return zoomed;
 }
 
 PageGeometry PageLayout(const PageInput& in)

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/settings.h"
+
 namespace orvane {
 
 inline constexpr int kGraphDivisions = 10;  // horizontal grid divisions
@@ -59,6 +61,7 @@ struct AxisLimits {
     float y_min = -10.0f;
     int unit_text = 42026; // "V" below code 100, else 42027 "mA"
     bool known = true;
+    int decimals = 1; // of the value labels: more when zoomed in on a few codes
 };
 AxisLimits AxisForRange(int range_code);
 
@@ -127,7 +130,15 @@ struct TraceInput {
     int points = 1000;      // step outlines up to 200
     bool zero_rule = false; // screen paint only
     int resolution = 16;
+    // The DAC-steps view: per channel the range whose codes are drawn (each
+    // value as the code the board outputs, held until the next row); empty
+    // for the plain view.
+    std::vector<RangeSpan> code_spans;
 };
+// The vertical axis of the DAC-steps view: the extent of the codes that the
+// plotted rows output, one LSB of room on either side, within the range of
+// `axis`; decimals enough to tell the limits apart.
+AxisLimits DacStepAxis(const TraceInput& input, const AxisLimits& axis);
 
 struct TraceTarget {
     int width = 0;

@@ -257,9 +257,23 @@ class RasterSink : public TraceSink {
     std::function<void()> restart_;
 };
 
-TraceInput TracesOf(const DocumentRecords& doc, const GraphFeed& feed, const AxisLimits& axis)
+TraceInput TracesOf(const DocumentRecords& doc, const GraphFeed& feed, const AxisLimits& axis, bool dac_steps)
 {
     TraceInput in;
+    if (dac_steps) {
+        // Each channel on its own range; one the table does not know is drawn
+        // on the axis' limits.
+        const Data& s = doc.settings;
+        const int channels = std::max<int>(0, s.channels);
+        for (int k = 0; k < channels; ++k) {
+            RangeSpan span = k < static_cast<int>(s.channel_list.size())
+                                 ? LookupRange(s.channel_list[static_cast<size_t>(k)].range)
+                                 : RangeSpan{};
+            if (!span.known)
+                span = {true, axis.y_max, axis.y_min};
+            in.code_spans.push_back(span);
+        }
+    }
     in.samples = doc.output.samples.data();
     in.channels = doc.settings.channels;
     in.rows = feed.rows;
@@ -267,6 +281,19 @@ TraceInput TracesOf(const DocumentRecords& doc, const GraphFeed& feed, const Axi
     in.y_min = axis.y_min;
     in.points = feed.points;
     in.resolution = doc.settings.resolution;
+    return in;
+}
+
+// The traces with the axis they are drawn on: the DAC-steps view zooms in on
+// the codes the rows output.
+TraceInput TracesOn(const DocumentRecords& doc, const GraphFeed& feed, AxisLimits& axis, bool dac_steps)
+{
+    TraceInput in = TracesOf(doc, feed, axis, dac_steps);
+    if (dac_steps) {
+        axis = DacStepAxis(in, axis);
+        in.y_max = axis.y_max;
+        in.y_min = axis.y_min;
+    }
     return in;
 }
 
@@ -311,8 +338,10 @@ void GraphRenderer::PaintScreen(QPainter& painter, QSize size, const DocumentRec
     const int h = size.height();
     const ScreenGeometry g = ScreenLayout(w, h);
     const GraphFeed feed = CurrentFeed(doc, feed_);
+    AxisLimits axis = axis_;
+    TraceInput in = TracesOn(doc, feed, axis, dac_steps_);
     const std::vector<GLabel> labels =
-        ScreenLabels(w, h, axis_, UnitText().toStdString(), doc.output.period_count, doc.output.wave_count,
+        ScreenLabels(w, h, axis, UnitText().toStdString(), doc.output.period_count, doc.output.wave_count,
                      doc.settings.frequency_hz);
 
     auto background = [&] {
@@ -342,7 +371,6 @@ void GraphRenderer::PaintScreen(QPainter& painter, QSize size, const DocumentRec
         background();
         drawn = true;
     };
-    TraceInput in = TracesOf(doc, feed, axis_);
     in.zero_rule = zero_rule;
     if (QImage* image = RasterSink::Target(painter)) {
         RasterSink sink(*image, painter.deviceTransform(), {g.plot.left, g.plot.top}, restart);
@@ -372,8 +400,10 @@ PageGeometry GraphRenderer::PageFor(const PageDevice& device, const DocumentReco
     in.small_h = small_h;
     in.small_w = small_w;
     in.channels = s.channels;
-    in.y_max = axis_.y_max;
-    in.y_min = axis_.y_min;
+    AxisLimits axis = axis_;
+    TracesOn(doc, CurrentFeed(doc, feed_), axis, dac_steps_);
+    in.y_max = axis.y_max;
+    in.y_min = axis.y_min;
     in.periods = feed_.periods;
     in.frequency_hz = s.frequency_hz;
     const QDate d = now.date();
@@ -433,7 +463,8 @@ void GraphRenderer::PaintPage(QPainter& painter, const PageDevice& device, const
 
     const GraphFeed feed = CurrentFeed(doc, feed_);
     PainterSink sink(painter, {g.plot.left, g.plot.top}, nullptr);
-    PlotTraces(TracesOf(doc, feed, axis_), PageTraceTarget(g.plot, feed), sink);
+    AxisLimits axis = axis_;
+    PlotTraces(TracesOn(doc, feed, axis, dac_steps_), PageTraceTarget(g.plot, feed), sink);
 
     painter.setPen(Qt::black);
     for (const PageInfoRow& row : g.info) {

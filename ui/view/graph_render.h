@@ -43,6 +43,12 @@ class GraphRenderer {
     PageGeometry PageFor(const PageDevice& device, const DocumentRecords& doc, const QString& title,
                          const QDateTime& now, int big_h, int small_h, int small_w = 6) const;
 
+    // The DAC-steps view: each channel drawn as the codes the board outputs
+    // at the device's resolution, on an axis zoomed in on them (screen and
+    // page alike). Off by default.
+    void SetDacSteps(bool on) { dac_steps_ = on; }
+    bool DacSteps() const { return dac_steps_; }
+
     const AxisLimits& Axis() const { return axis_; }
     const GraphFeed& Feed() const { return feed_; }
     QString UnitText() const;
@@ -50,6 +56,7 @@ class GraphRenderer {
   private:
     AxisLimits axis_;
     GraphFeed feed_;
+    bool dac_steps_ = false;
 };
 
 // Paints the channel names into a surface of `size`.

@@ -44,6 +44,14 @@ void COrvaneView::RefreshGraph()
     update();
 }
 
+void COrvaneView::SetDacSteps(bool on)
+{
+    if (renderer_.DacSteps() == on)
+        return;
+    renderer_.SetDacSteps(on);
+    RefreshGraph();
+}
+
 void COrvaneView::OnInitialUpdate()
 {
     update();

@@ -45,6 +45,8 @@ class COrvaneView : public QWidget, public CView {
     void PrintTo(QPrinter& printer);
 
     const GraphRenderer& Renderer() const { return renderer_; }
+    // The DAC-steps view on or off; redraws at once.
+    void SetDacSteps(bool on);
     // The off-screen surface (null before the first resize), at the screen's
     // device pixel ratio.
     const QImage& Surface() const { return surface_; }
