@@ -19,6 +19,13 @@ void ForceOneChannel(Data& settings)
     settings.channels = 1;
 }
 
+bool BasicSwitchDiscards(const Data& settings)
+{
+    return settings.channels > 1 || settings.oscillation_type != kNoBurst || settings.start_trigger != 0 ||
+           settings.flag_data_num != 0 ||
+           (!settings.channel_list.empty() && !HasBasicChannelShape(settings.channel_list.front()));
+}
+
 bool ForceBasicShape(Data& settings)
 {
     settings.oscillation_type = kNoBurst;

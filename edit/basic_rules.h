@@ -22,6 +22,10 @@ void ForceOneChannel(Data& settings);
 // frequency_hz. `channels` is left alone. Answers whether the new clock lies
 // between min_sampling_clock and 10^6 microseconds.
 bool ForceBasicShape(Data& settings);
+// Whether switching to Basic mode would drop anything of `settings`: channels
+// beyond the first, a burst or start trigger, a fixed number of data, or a
+// channel 0 outside the Basic shape (phase, magnification, duty, sweep).
+bool BasicSwitchDiscards(const Data& settings);
 
 // A frequency f (Hz) typed while the output is stopped: the automatic number
 // of data for f must fit the memory (else kOverCapacity: the panel shows its

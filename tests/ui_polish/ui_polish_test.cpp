@@ -3,6 +3,7 @@
 // the real widgets, offscreen on the simulated board.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -229,6 +230,59 @@ class UiPolishTest : public QObject, public UiFixture {
         QCOMPARE(running_at_box, 0);
         QCOMPARE(face_at_box, 0xF0F0F0u);
         QVERIFY(frame_->Action(cmd::kStart)->isEnabled());
+    }
+
+    void advancedToBasicAsksFirst()
+    {
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        QCOMPARE(child_->Doc().mode, int16_t(1));
+        QVERIFY(questions_.empty()); // nothing to lose that way
+        Data& s = Settings();
+
+        // Nothing Basic would drop: no question.
+        QVERIFY(frame_->RunCommand(cmd::kModeBasic));
+        QVERIFY(questions_.empty());
+        QCOMPARE(child_->Doc().mode, int16_t(0));
+
+        // A duty of 30 on channel 0: Cancel keeps Advanced and the set-up.
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        s.channel_list[0].duty = 30.0f;
+        next_answer_ = false;
+        QVERIFY(frame_->RunCommand(cmd::kModeBasic));
+        QCOMPARE(questions_.size(), size_t(1));
+        QCOMPARE(questions_[0].buttons, QuestionButtons::kOkCancel);
+        QCOMPARE(questions_[0].caption, QStringLiteral("Confirmation"));
+        QVERIFY(questions_[0].text.contains(QStringLiteral("discarded")));
+        QCOMPARE(child_->Doc().mode, int16_t(1));
+        QCOMPARE(s.channel_list[0].duty, 30.0f);
+        QVERIFY(frame_->Action(cmd::kModeAdvanced)->isChecked());
+
+        // OK switches as before.
+        next_answer_ = true;
+        QVERIFY(frame_->RunCommand(cmd::kModeBasic));
+        QCOMPARE(child_->Doc().mode, int16_t(0));
+        QCOMPARE(s.channel_list[0].duty, 50.0f);
+
+        // An automation switch never asks.
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        s.channel_list[0].duty = 30.0f;
+        questions_.clear();
+        child_->Doc().mode = 0;
+        child_->Doc().UpdateAllViews();
+        QVERIFY(questions_.empty());
+        QCOMPARE(child_->Doc().mode_shown, int16_t(0));
+    }
+
+    void dutySweepUnitIsAPercentSign()
+    {
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        QVERIFY(frame_->RunCommand(1061)); // square
+        auto* sweep = Find<QComboBox>(1032);
+        QVERIFY(sweep);
+        sweep->setCurrentIndex(1);
+        emit sweep->activated(1);
+        QCOMPARE(Find<QLabel>(1093)->text(), QStringLiteral("%"));
+        QCOMPARE(Find<QLabel>(1094)->text(), QStringLiteral("%"));
     }
 
     // ---- the main window -------------------------------------------------------

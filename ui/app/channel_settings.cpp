@@ -311,7 +311,7 @@ void PanelAdvanced::SetSweepUnitLabels()
             text = Text(id);
             SetSweepUnit(*r, id);
         } else if (r->sweep == kSweepFrequencyOrDuty && r->waveform == kSquare) {
-            text = Text(42030);
+            text = Text(42030).replace(QStringLiteral("%%"), QStringLiteral("%")); // a format's "%", shown once
         } else if (r->sweep == kSweepAmplitude || r->sweep == kSweepOffset) {
             text = Text(LevelUnitTextId(Selection(amplitude_unit_), RangeOfFirst(s)));
         }

@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "edit/basic_rules.h"
 #include "files/data_csv.h"
 #include "files/settings_file.h"
 #include "model/result_codes.h"
@@ -524,6 +525,13 @@ void CMainFrame::OnCommand(int id)
     case kModeBasic:
     case kModeAdvanced: {
         const int target = id == kModeBasic ? 0 : 1;
+        // Asked here, not in SwitchMode: automation and files switch without
+        // a word, the user is told what Basic mode throws away.
+        if (target == 0 && doc.mode == 1 && BasicSwitchDiscards(doc.settings) &&
+            !AskQuestion(this, {Text(text::kBasicDiscards), Text(text::kConfirmation), QuestionButtons::kOkCancel})) {
+            UpdateCommandStates();
+            return;
+        }
         if (target != doc.mode)
             child->SwitchMode(target);
         UpdateCommandStates();

@@ -27,6 +27,7 @@ inline constexpr int kFailedToLoad = 4466;
 inline constexpr int kError = 51000;
 inline constexpr int kConfirmation = 60004;
 inline constexpr int kRestartNotice = 60005;
+inline constexpr int kBasicDiscards = 60006;
 inline constexpr int kAllocationError = 60003;
 inline constexpr int kSetOutputFailed = 51015;
 }  // namespace text
