@@ -431,7 +431,7 @@ class UiAdvancedTest : public QObject, public UiFixture {
         Choose(Combo(1032), 1);
         Type(Edit(1042), QStringLiteral("20"));
         Type(Edit(1043), QStringLiteral("180"));
-        QCOMPARE(Find<QLabel>(1093)->text(), QStringLiteral("%%"));
+        QCOMPARE(Find<QLabel>(1093)->text(), QStringLiteral("%"));
         QCOMPARE(Edit(1043)->text().trimmed(), QStringLiteral("100.00"));
         QCOMPARE(Settings().channel_list[2].sweep_item1, 20.0f);
 
@@ -620,7 +620,7 @@ class UiAdvancedTest : public QObject, public UiFixture {
         Choose(Combo(1027), 1);
         QCOMPARE(Items(Combo(1032)).size(), 2);
         QCOMPARE(Combo(1032)->currentIndex(), 1);
-        QCOMPARE(Find<QLabel>(1093)->text(), QStringLiteral("%%"));
+        QCOMPARE(Find<QLabel>(1093)->text(), QStringLiteral("%"));
         QCOMPARE(Combo(1107)->currentIndex(), 1);
         Choose(Combo(1027), 2);
         QCOMPARE(child_->ButtonBar()->SelectedWaveform(), int(kArbitrary));
