@@ -33,15 +33,26 @@ void AppendInt(std::string& out, int64_t v)
     out.append(buf, static_cast<size_t>(FormatInt(buf, v) - buf));
 }
 
+// Where a file goes: a path, or a descriptor when the path is empty.
+struct Target {
+    const std::string& path;
+    int fd;
+};
+
 // Writes the rows of either file: the value of `only` or, when it is -1,
 // every channel. Rows never reach past the buffer, whatever the counts say.
-int WriteCsv(const std::string& path, const Data& s, const GData& output, int only)
+int WriteCsv(const Target& to, const Data& s, const GData& output, int only, FileReport* report)
 {
-    if (s.channels < 1 || only >= s.channels)
+    if (s.channels < 1 || only < -1 || only >= s.channels)
         return result::kSaveFailed;
     AtomicFile file;
-    if (!file.Open(path))
+    auto failed = [&] {
+        if (report)
+            report->failure = file.failure();
         return result::kFilePath;
+    };
+    if (!(to.path.empty() && to.fd >= 0 ? file.OpenDescriptor(to.fd) : file.Open(to.path)))
+        return failed();
     std::string head;
     WriteCsvHeader(head, s, output.wave_count);
     file.Write(head);
@@ -76,7 +87,7 @@ int WriteCsv(const std::string& path, const Data& s, const GData& output, int on
         }
     }
     file.Write(std::string_view(begin, static_cast<size_t>(p - begin)));
-    return file.Commit() ? result::kOk : result::kFilePath;
+    return file.Commit() ? result::kOk : failed();
 }
 
 // The value of a field. The first field of a line that does not start with a
@@ -317,16 +328,24 @@ void WriteCsvHeader(std::string& out, const Data& s, float wave_count)
     out.append("\r\nData\r\n");
 }
 
-int WriteChannelCsv(const std::string& path, const Data& settings, const GData& output, int current_channel)
+int WriteChannelCsv(const std::string& path, const Data& settings, const GData& output, int current_channel,
+                    FileReport* report)
 {
     if (current_channel < 0)
         return result::kSaveFailed;
-    return WriteCsv(path, settings, output, current_channel);
+    return WriteCsv(Target{path, -1}, settings, output, current_channel, report);
 }
 
-int WriteAllChannelsCsv(const std::string& path, const Data& settings, const GData& output)
+int WriteAllChannelsCsv(const std::string& path, const Data& settings, const GData& output,
+                        FileReport* report)
 {
-    return WriteCsv(path, settings, output, -1);
+    return WriteCsv(Target{path, -1}, settings, output, -1, report);
+}
+
+int WriteCsvTo(int fd, const Data& settings, const GData& output, int current_channel, FileReport* report)
+{
+    static const std::string kNoPath;
+    return WriteCsv(Target{kNoPath, fd}, settings, output, current_channel, report);
 }
 
 bool ReadLoggerCsv(LineReader& in, int column, float* work, int& count)
@@ -362,43 +381,77 @@ bool ReadLoggerCsv(LineReader& in, int column, float* work, int& count)
     work[0] = convert(FieldValue(row, chosen));
     RowPicks every(n, false);
     count = ReadColumn(in, n, 1, chosen, every, convert, work);
-    return true;
+    return !in.failed();
 }
 
-bool ReadArbitraryData(const std::string& path, PeriodTable& table, int column)
+namespace {
+
+// What an import reads from: a file, opened again for a second pass, or text.
+struct Source {
+    const std::string* path = nullptr;
+    std::string_view text;
+    bool Open(LineReader& in) const
+    {
+        if (path)
+            return in.Open(*path);
+        in.OpenText(text);
+        return true;
+    }
+};
+
+// A sample that is not a number, or too large for a float, is no output data.
+bool AllFinite(const float* values, int count)
 {
+    uint32_t bad = 0;
+    for (int i = 0; i < count; ++i)
+        bad |= (std::bit_cast<uint32_t>(values[i]) & 0x7F800000u) == 0x7F800000u;
+    return bad == 0;
+}
+
+bool ReadArbitrary(const Source& source, PeriodTable& table, int column, FileReport* report)
+{
+    auto fail = [&](const LineReader& in, const char* reason) {
+        if (report)
+            report->failure = in.failed() ? in.failure() : reason;
+        return false;
+    };
     std::unique_ptr<float[]> work(new (std::nothrow) float[kImportSamples]);
-    if (!work)
-        return false;
     LineReader in;
-    if (!in.Open(path))
-        return false;
+    if (!work)
+        return fail(in, "not enough memory");
+    if (!source.Open(in))
+        return fail(in, "");
     Line first;
     if (!in.Next(first))
         first = Line{};
     int count = 0;
     int points = -1;
+    constexpr const char* kBadHeader = "a count outside the limits, or no data row";
     if (first.text.find(kDataCsvIdentification) != std::string_view::npos) {
         int declared = 0;
-        bool ok = ReadDataCsv(in, column, true, work.get(), count, declared, points);
+        bool ok = ReadDataCsv(in, column, true, work.get(), count, declared, points) && !in.failed();
         if (ok && points >= 0 && count < declared) {
             // Fewer rows than declared move the points Resample takes: read
             // again, every row this time.
-            ok = in.Open(path) && in.Next(first) &&
+            ok = source.Open(in) && in.Next(first) &&
                  first.text.find(kDataCsvIdentification) != std::string_view::npos &&
-                 ReadDataCsv(in, column, false, work.get(), count, declared, points);
+                 ReadDataCsv(in, column, false, work.get(), count, declared, points) && !in.failed();
         }
-        in.Close();
         if (!ok)
-            return false;
+            return fail(in, kBadHeader);
+        in.Close();
     } else if (first.text.find(kLoggerIdentification) != std::string_view::npos) {
         if (!ReadLoggerCsv(in, column, work.get(), count))
-            return false;
+            return fail(in, kBadHeader);
     } else {
-        in.Close();
+        if (in.failed())
+            return fail(in, "");
         table.fill(0.0f);
-        return false;
+        return fail(in, "neither a data CSV nor a data logger CSV");
     }
+    // Only the values the table takes were converted.
+    if (!AllFinite(work.get(), points >= 0 ? points : std::max(count, 1)))
+        return fail(in, "a value that is not a finite number");
     if (points >= 0)
         std::copy_n(work.get(), points, table.begin());
     else
@@ -406,9 +459,25 @@ bool ReadArbitraryData(const std::string& path, PeriodTable& table, int column)
     return true;
 }
 
-bool LoadArbitraryData(const std::string& path, PeriodTable& table, int column)
+} // namespace
+
+bool ReadArbitraryData(const std::string& path, PeriodTable& table, int column, FileReport* report)
 {
-    if (ReadArbitraryData(path, table, column))
+    Source source;
+    source.path = &path;
+    return ReadArbitrary(source, table, column, report);
+}
+
+bool ReadArbitraryText(std::string_view text, PeriodTable& table, int column, FileReport* report)
+{
+    Source source;
+    source.text = text;
+    return ReadArbitrary(source, table, column, report);
+}
+
+bool LoadArbitraryData(const std::string& path, PeriodTable& table, int column, FileReport* report)
+{
+    if (ReadArbitraryData(path, table, column, report))
         return true;
     table.fill(0.0f);
     return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "files/text_io.h"
 #include "model/settings.h"
@@ -17,17 +18,29 @@ inline constexpr int kLoggerMaxChannels = 256;
 void WriteCsvHeader(std::string& out, const Data& settings, float wave_count);
 
 // The one-column file of channel `current_channel` (0 <= it < channels). 0;
-// 10002 when the file cannot be created or written completely; 10005 when the
-// set-up has no row to write (channels below 1, or the channel outside them).
-// On failure the file that was at `path` stays as it was.
-int WriteChannelCsv(const std::string& path, const Data& settings, const GData& output, int current_channel);
+// 10002 when the file cannot be created or written completely, or is
+// read-only; 10005 when the set-up has no row to write (channels below 1, or
+// the channel outside them). On failure the file that was at `path` stays as
+// it was, and `report` (when given) tells why.
+int WriteChannelCsv(const std::string& path, const Data& settings, const GData& output, int current_channel,
+                    FileReport* report = nullptr);
 // The all-channels file; same results.
-int WriteAllChannelsCsv(const std::string& path, const Data& settings, const GData& output);
+int WriteAllChannelsCsv(const std::string& path, const Data& settings, const GData& output,
+                        FileReport* report = nullptr);
+// Either file written in place to an open descriptor (standard output): the
+// one-column file of `current_channel`, or with -1 the all-channels file.
+int WriteCsvTo(int fd, const Data& settings, const GData& output, int current_channel,
+               FileReport* report = nullptr);
 
 // Fills `table` from column `column` (0 is the first) of a data CSV or a data
 // logger CSV, resampled to the table's points. False on failure: a file of
-// neither kind zeroes the table, every other failure leaves it as it was.
-bool ReadArbitraryData(const std::string& path, PeriodTable& table, int column);
+// neither kind zeroes the table, every other failure leaves it as it was. A
+// file that is not regular, a line without an end within
+// LineReader::kMaxLineBytes, and a value the table would take that is not a
+// finite float fail too. `report` (when given) tells why.
+bool ReadArbitraryData(const std::string& path, PeriodTable& table, int column, FileReport* report = nullptr);
+// ReadArbitraryData of a file holding `text`.
+bool ReadArbitraryText(std::string_view text, PeriodTable& table, int column, FileReport* report = nullptr);
 
 // The data-logger branch of ReadArbitraryData: `in` is positioned after line
 // 1; converts up to kImportSamples values of the chosen column into `work`
@@ -35,7 +48,7 @@ bool ReadArbitraryData(const std::string& path, PeriodTable& table, int column);
 bool ReadLoggerCsv(LineReader& in, int column, float* work, int& count);
 
 // ReadArbitraryData; on failure the table is zeroed.
-bool LoadArbitraryData(const std::string& path, PeriodTable& table, int column);
+bool LoadArbitraryData(const std::string& path, PeriodTable& table, int column, FileReport* report = nullptr);
 
 // Copies the channel records of freshly loaded settings, all fields but
 // `range`, onto the document's records at the same positions and reloads the

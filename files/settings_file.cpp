@@ -56,6 +56,7 @@ class Lines {
     struct Stored {
         std::string text;
         bool ended;
+        bool cut;
     };
     explicit Lines(std::vector<Stored> lines) : lines_(std::move(lines)) {}
     Line Take()
@@ -63,11 +64,12 @@ class Lines {
         if (next_ >= lines_.size())
             return Line{};
         const Stored& s = lines_[next_++];
-        return Line{s.text, s.ended};
+        return Line{s.text, s.ended, s.cut};
     }
     Line At(size_t index) const
     {
-        return index < lines_.size() ? Line{lines_[index].text, lines_[index].ended} : Line{};
+        return index < lines_.size() ? Line{lines_[index].text, lines_[index].ended, lines_[index].cut}
+                                     : Line{};
     }
     void Skip() { ++next_; }
     void SeekTo(size_t index) { next_ = index; }
@@ -105,8 +107,10 @@ bool IsVersion100(const Line& line)
     return head.size() >= kVersion100.size() && head.substr(head.size() - kVersion100.size()) == kVersion100;
 }
 
-void ReadChannel(Lines& in, ChannelSetting& c, bool version100)
+// False when the record's data_filepath did not fit its line.
+bool ReadChannel(Lines& in, ChannelSetting& c, bool version100)
 {
+    bool path_fits = true;
     in.Skip(); // section head, never checked
     c.channel = ShortValue(in.Take());
     c.range = static_cast<int16_t>(TruncToInt32(ParseDouble(Value(in.Take()))));
@@ -123,18 +127,21 @@ void ReadChannel(Lines& in, ChannelSetting& c, bool version100)
     c.sweep_item1 = FloatValue(in.Take());
     c.sweep_item2 = FloatValue(in.Take());
     if (c.waveform == kArbitrary) {
-        // A line holds at most 510 characters, so the path always fits.
-        const std::string_view path = Value(in.Take());
-        c.set_path(path.substr(0, kPathCapacity - 1));
+        // A path cut at the end of its line would name some other file:
+        // better none at all.
+        const Line line = in.Take();
+        path_fits = !line.cut;
+        c.set_path(path_fits ? Value(line) : std::string_view());
     }
     // Files of version 1.00 kept the constant level in the amplitude field.
     if (version100 && c.waveform == kConstant)
         c.offset = c.amplitude;
+    return path_fits;
 }
 
 } // namespace
 
-int WriteSettingsFile(const std::string& path, const Data& s, int16_t mode)
+std::string SettingsText(const Data& s, int16_t mode)
 {
     Writer w;
     w.Line(kIdentification);
@@ -182,39 +189,53 @@ int WriteSettingsFile(const std::string& path, const Data& s, int16_t mode)
         if (c.waveform == kArbitrary)
             w.Text("data_filepath", c.path());
     }
-
-    AtomicFile file;
-    if (!file.Open(path))
-        return result::kFilePath;
-    file.Write(w.str());
-    return file.Commit() ? result::kOk : result::kFilePath;
+    return w.str();
 }
 
-int ReadSettingsFile(const std::string& path, Data& s, int16_t& mode)
+int WriteSettingsFile(const std::string& path, const Data& s, int16_t mode, FileReport* report)
 {
-    LineReader reader;
-    if (!reader.Open(path))
-        return result::kFilePath;
+    AtomicFile file;
+    if (file.Open(path)) {
+        file.Write(SettingsText(s, mode));
+        if (file.Commit())
+            return result::kOk;
+    }
+    if (report)
+        report->failure = file.failure();
+    return result::kFilePath;
+}
+
+namespace {
+
+int ReadSettings(LineReader& reader, Data& s, int16_t& mode, FileReport* report)
+{
+    auto refuse = [&](int code) {
+        if (report)
+            report->failure = reader.failed() ? reader.failure() : "not a settings file";
+        return code;
+    };
     Line first;
     if (!reader.Next(first) || first.text.find(kIdentification) == std::string_view::npos)
-        return result::kFileType;
+        return refuse(result::kFileType);
 
     // Only the lines a set-up of 16 channels can use are kept: memory stays
     // bounded whatever follows.
     std::vector<Lines::Stored> stored;
     stored.reserve(kMaxLines);
-    stored.push_back({std::string(first.text), first.ended});
+    stored.push_back({std::string(first.text), first.ended, first.cut});
     Line line;
     while (static_cast<int>(stored.size()) < kMaxLines && reader.Next(line))
-        stored.push_back({std::string(line.text), line.ended});
+        stored.push_back({std::string(line.text), line.ended, line.cut});
     reader.Close();
+    if (reader.failed())
+        return refuse(result::kFileType);
     Lines in(std::move(stored));
 
     // The synthesis and every editor index the channel list by `channels`:
     // a count the model cannot hold is not a set-up of this program.
     const int16_t channels = ShortValue(in.At(6));
     if (channels < 1 || channels > kMaxChannels)
-        return result::kFileType;
+        return refuse(result::kFileType);
 
     in.SeekTo(1);
     const Line version_line = in.Take();
@@ -247,9 +268,31 @@ int ReadSettingsFile(const std::string& path, Data& s, int16_t& mode)
     }
 
     ResizeChannelList(s, s.channels);
-    for (ChannelSetting& c : s.channel_list)
-        ReadChannel(in, c, version100);
+    for (size_t k = 0; k < s.channel_list.size(); ++k)
+        if (!ReadChannel(in, s.channel_list[k], version100) && report)
+            report->long_paths.push_back(static_cast<int>(k));
     return result::kOk;
+}
+
+} // namespace
+
+int ReadSettingsFile(const std::string& path, Data& s, int16_t& mode, FileReport* report,
+                     LineReader::Special special)
+{
+    LineReader reader;
+    if (!reader.Open(path, special)) {
+        if (report)
+            report->failure = reader.failure();
+        return result::kFilePath;
+    }
+    return ReadSettings(reader, s, mode, report);
+}
+
+int ReadSettingsText(std::string_view text, Data& s, int16_t& mode, FileReport* report)
+{
+    LineReader reader;
+    reader.OpenText(text);
+    return ReadSettings(reader, s, mode, report);
 }
 
 } // namespace orvane

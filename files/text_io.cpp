@@ -12,11 +12,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace orvane {
 namespace {
 
-constexpr size_t kReadBuffer = size_t{1} << 16;
+// A line must end within the buffer.
+constexpr size_t kReadBuffer = LineReader::kMaxLineBytes;
 
 bool IsBlank(char c)
 {
@@ -57,14 +59,26 @@ LineReader::~LineReader()
     Close();
 }
 
-bool LineReader::Open(const std::string& path)
+bool LineReader::Open(const std::string& path, Special special)
 {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    failure_.clear();
+    // Without O_NONBLOCK the open of a FIFO waits for a writer, maybe forever;
+    // on the regular files that pass the check below it changes nothing.
+    const int flags = O_RDONLY | O_CLOEXEC | (special == Special::kRefuse ? O_NONBLOCK : 0);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        failure_ = std::generic_category().message(errno);
         return false;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0)
+        failure_ = std::generic_category().message(errno);
+    else if (S_ISDIR(st.st_mode))
+        failure_ = std::generic_category().message(EISDIR);
+    else if (special == Special::kRefuse && !S_ISREG(st.st_mode))
+        failure_ = "not a regular file";
+    if (!failure_.empty()) {
         ::close(fd);
         return false;
     }
@@ -75,11 +89,24 @@ bool LineReader::Open(const std::string& path)
     return true;
 }
 
+void LineReader::OpenText(std::string_view text)
+{
+    Close();
+    failure_.clear();
+    // An empty text is an open, empty file all the same.
+    text_ = text.data() ? text.data() : "";
+    text_left_ = text.size();
+    eof_ = false;
+    has_nul_ = false;
+}
+
 void LineReader::Close()
 {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    text_ = nullptr;
+    text_left_ = 0;
     eof_ = true;
     begin_ = end_ = 0;
 }
@@ -87,7 +114,15 @@ void LineReader::Close()
 bool LineReader::Fill()
 {
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.get() + end_, kReadBuffer - end_);
+        ssize_t n = 0;
+        if (text_) {
+            n = static_cast<ssize_t>(std::min(text_left_, kReadBuffer - end_));
+            std::memcpy(buffer_.get() + end_, text_, static_cast<size_t>(n));
+            text_ += n;
+            text_left_ -= static_cast<size_t>(n);
+        } else {
+            n = ::read(fd_, buffer_.get() + end_, kReadBuffer - end_);
+        }
         if (n > 0) {
             // Text files rarely hold a NUL; only then is each line searched for one.
             if (!has_nul_ && std::memchr(buffer_.get() + end_, '\0', static_cast<size_t>(n)))
@@ -110,7 +145,7 @@ Line LineReader::Finish(const char* begin, size_t size, bool ended)
 
 bool LineReader::Next(Line& line)
 {
-    if (fd_ < 0)
+    if (!is_open())
         return false;
     char* const base = buffer_.get();
     size_t scanned = begin_;
@@ -129,21 +164,11 @@ bool LineReader::Next(Line& line)
             return true;
         }
         if (begin_ == 0 && end_ == kReadBuffer) {
-            // A line longer than the buffer: keep its head, skip to its end.
-            std::memcpy(long_line_, base, sizeof long_line_);
-            bool ended = false;
-            for (;;) {
-                begin_ = end_ = 0;
-                if (!Fill())
-                    break;
-                if (const void* nl = std::memchr(base, '\n', end_)) {
-                    begin_ = static_cast<size_t>(static_cast<const char*>(nl) - base) + 1;
-                    ended = true;
-                    break;
-                }
-            }
-            line = Finish(long_line_, sizeof long_line_, ended);
-            return true;
+            // No line end within the buffer: endless or foreign input, which
+            // would otherwise be read to its end, maybe never.
+            failure_ = "a line longer than " + std::to_string(kMaxLineBytes) + " bytes";
+            Close();
+            return false;
         }
         if (begin_ > 0) {
             std::memmove(base, base + begin_, end_ - begin_);
@@ -157,7 +182,7 @@ bool LineReader::Next(Line& line)
 
 std::string_view LineReader::WholeLines() const
 {
-    if (fd_ < 0 || begin_ == end_)
+    if (!is_open() || begin_ == end_)
         return {};
     const char* const base = buffer_.get() + begin_;
     const void* last = memrchr(base, '\n', end_ - begin_);

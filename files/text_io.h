@@ -8,36 +8,67 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 
+// What a file operation tells its caller beside its result code, for the
+// message the user sees.
+struct FileReport {
+    // Why it failed, in the system's words where it has them; empty on success.
+    std::string failure;
+    // Positions of the channels whose data_filepath did not fit its line: the
+    // path is left empty rather than cut to some other file's name.
+    std::vector<int> long_paths;
+};
+
 // One line as the readers see it: at most kMaxLineChars characters (the rest
-// of a longer line is ignored, it still counts as one line), without its line
-// end; `ended` tells whether a line end followed. The readers count that line
-// end as text of the last field, which is how a trailing comma still leaves a
-// field behind it.
+// of a longer line is ignored, it still counts as one line; `cut` tells),
+// without its line end; `ended` tells whether a line end followed. The readers
+// count that line end as text of the last field, which is how a trailing comma
+// still leaves a field behind it.
 struct Line {
     static constexpr size_t kMaxLineChars = 510;
     std::string_view text;
     bool ended = false;
+    bool cut = false;
 };
 
-// Buffered reader of lines; CR LF and LF both end a line. Memory stays bounded
-// whatever the input.
+// Buffered reader of lines; CR LF and LF both end a line. Memory and time stay
+// bounded whatever the input: a line that does not end within kMaxLineBytes
+// (endless input such as /dev/zero, a huge file without line ends) is no text
+// of ours, and the reader fails there.
 class LineReader {
   public:
+    static constexpr size_t kMaxLineBytes = size_t{1} << 16;
+
+    // Files named inside other files or by the environment must be regular
+    // files: opening a FIFO blocks, and a device need never end. Only what
+    // the user names directly may be a pipe or a device.
+    enum class Special { kRefuse, kAllow };
+
     LineReader();
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // False when the path cannot be opened for reading or names a directory.
-    bool Open(const std::string& path);
+    // False when the path cannot be opened for reading, names a directory or,
+    // unless allowed, anything but a regular file; failure() tells why.
+    bool Open(const std::string& path, Special special = Special::kRefuse);
+    // Reads the bytes of `text` as a file holding them; `text` must stay valid
+    // while the reader uses it.
+    void OpenText(std::string_view text);
     void Close();
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return fd_ >= 0 || text_ != nullptr; }
 
-    // False at the end of the file. The view stays valid until the next call.
+    // False at the end of the file, and where the input fails (failed()).
+    // The view stays valid until the next call.
     bool Next(Line& line);
+    // Open refused the file, or a line was longer than kMaxLineBytes: the
+    // readers answer their failure code then, not what they read so far.
+    bool failed() const { return !failure_.empty(); }
+    // Why, in words for the user; empty while nothing failed.
+    const std::string& failure() const { return failure_; }
     // Reads the next line; at the end of the file gives an empty line.
     Line NextOrEmpty();
     // The lines already whole in the buffer, each with its line end (empty
@@ -56,12 +87,14 @@ class LineReader {
     Line Finish(const char* begin, size_t size, bool ended);
 
     int fd_ = -1;
+    const char* text_ = nullptr; // the in-memory source, while one is open
+    size_t text_left_ = 0;
     bool eof_ = false;
+    std::string failure_;
     bool has_nul_ = false; // a NUL was read: lines must be cut at it
     std::unique_ptr<char[]> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
-    char long_line_[Line::kMaxLineChars];
 };
 
 // The Line of the raw bytes of one line (`ended`: a line end followed them);
@@ -80,7 +113,8 @@ inline Line MakeLine(const char* begin, size_t size, bool ended, bool may_hold_n
             }
         }
     }
-    return Line{std::string_view(begin, size < Line::kMaxLineChars ? size : Line::kMaxLineChars), ended};
+    const bool cut = size > Line::kMaxLineChars;
+    return Line{std::string_view(begin, cut ? Line::kMaxLineChars : size), ended, cut};
 }
 
 // Fields are the runs of characters between commas; consecutive commas count

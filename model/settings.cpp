@@ -19,7 +19,9 @@ bool ChannelSetting::set_path(std::string_view p)
     if (p.size() >= data_filepath.size())
         return false;
     data_filepath.fill('\0');
-    std::memcpy(data_filepath.data(), p.data(), p.size());
+    // An empty view may carry no pointer at all, which memcpy must not see.
+    if (!p.empty())
+        std::memcpy(data_filepath.data(), p.data(), p.size());
     return true;
 }
 

@@ -113,6 +113,18 @@ void ZeroFill(float* begin, float* end)
     }
 }
 
+// False when any of the samples is a NaN or an infinity.
+bool AllFinite(const float* begin, const float* end)
+{
+    uint32_t bad = 0;
+    for (const float* p = begin; p < end; ++p) {
+        uint32_t bits;
+        std::memcpy(&bits, p, sizeof bits);
+        bad |= (bits & 0x7F800000u) == 0x7F800000u;
+    }
+    return bad == 0;
+}
+
 // Clipped copy: dst[i] = src[i mod n] for i in [0, count), written at `at`,
 // never past the buffer.
 void Repeat(float* samples, int64_t at, const float* src, int64_t n, int64_t count)
@@ -329,6 +341,7 @@ bool Build(Data& s, GData& out)
     const int64_t tail = kBufferSamples - block;
     const int zero_pieces = threads > 1 ? static_cast<int>((tail + 32767) / 32768) : (tail > 0 ? 1 : 0);
     float* samples = out.samples.data();
+    std::atomic<bool> finite{true};
     detail::ParallelFor(frame_pieces + zero_pieces, threads, [&](int piece) {
         if (piece >= frame_pieces) {
             const int64_t z = piece - frame_pieces;
@@ -353,7 +366,18 @@ bool Build(Data& s, GData& out)
                 at[static_cast<int64_t>(j) * channels] =
                     t[TableIndex(static_cast<float>(j) * 100000.0f / cols.data_num, m)];
         }
+        // Checked while the frames are in this core's cache; the burst only
+        // repeats them.
+        if (!AllFinite(samples + static_cast<int64_t>(j0) * channels,
+                       samples + static_cast<int64_t>(j1) * channels))
+            finite.store(false, std::memory_order_relaxed);
     });
+    // Samples that are not numbers are no output data: no board, file or
+    // graph is given them.
+    if (!finite.load(std::memory_order_relaxed)) {
+        out.wave_count = 1.0f;
+        return false;
+    }
     if (s.oscillation_type == kAutoBurst || s.oscillation_type == kTriggerBurstRising ||
         s.oscillation_type == kTriggerBurstFalling)
         return ExpandBurst(s, out, block);

@@ -25,6 +25,8 @@ TimingResult SolveTiming(Data& settings, int32_t period_count);
 // anything is touched. A burst that does not fit fails with the base block in
 // the buffer and the rejected wave count stored. Unchecked burst counts (a
 // pause longer than the buffer, negative counts) never write outside it.
+// Values that make a sample NaN or infinite (an amplitude of inf, a phase of
+// nan) fail too, with the base block in the buffer and a wave count of 1.
 bool BuildOutput(Data& settings, GData& output);
 
 // The work object of one build.

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -17,6 +19,7 @@
 #include "files/settings_file.h"
 #include "model/result_codes.h"
 #include "tests/files/temp_dir.h"
+#include "tests/files/within.h"
 
 namespace orvane {
 namespace {
@@ -175,7 +178,7 @@ TEST_F(DataCsv, LargeImportsReadAsLineByLine)
     using namespace std::string_literals;
     const std::string forms[] = {"%,",   " %,",    ",,%,x,", "%e1,",      "-%",
                                  "abc,", ",",      "",       "%\r",       "%\0,9,"s,
-                                 "+%,",  "0x1p3,", "%.5.5,", "%%%%%%%%,", std::string(600, '7') + "%,"};
+                                 "+%,",  "0x1p3,", "%.5.5,", "%%%%%%%%,", std::string(600, '0') + "%,"};
     const struct {
         int rows, declared;
     } cases[] = {{100000, 100000}, {262144, 262144}, {150001, 262144}};
@@ -256,6 +259,14 @@ TEST_F(DataCsv, RefusedImports)
         {"logger with too many samples", Logger(2, 16, 262145, {"0"}), false},
         {"logger with a negative count", Logger(2, 16, -1, {"0"}), false},
         {"logger without data row", Logger(2, 16, 1, {}), false},
+        // Values that are not numbers, or too large for a float, are no data.
+        {"a row of nan", Ramp(3, 4) + "nan,\r\n", false},
+        {"a first row of inf", Join({"Generator Waveform", "x", "144,1,3", "Data", "inf,", "1,"}), false},
+        {"a row beyond a double", Join({"Generator Waveform", "x", "144,1,2", "Data", "1,", "1e309,"}),
+         false},
+        {"a row beyond a float", Join({"Generator Waveform", "x", "144,1,2", "Data", "1,", "-1e39,"}), false},
+        {"a logger row of nan", Logger(2, 16, 2, {"1,2", "nan,2"}), false},
+        {"a row without an end in reach", Ramp(3, 4) + std::string(70000, '1'), false},
     };
     for (const auto& c : cases) {
         const std::string path = Put("bad.csv", c.bytes);
@@ -269,6 +280,37 @@ TEST_F(DataCsv, RefusedImports)
     auto table = Marked();
     EXPECT_FALSE(LoadArbitraryData(Path("missing.csv"), *table, 0));
     EXPECT_FLOAT_EQ((*table)[0], 0.0f);
+}
+
+// Data files are named inside settings files: a FIFO or a device there is
+// refused at once, not waited on or read forever.
+TEST_F(DataCsv, RefusesSpecialFilesWithoutBlocking)
+{
+    ASSERT_EQ(::mkfifo(Path("fifo.csv").c_str(), 0600), 0);
+    for (const std::string& path : {Path("fifo.csv"), std::string("/dev/zero")}) {
+        FileReport report;
+        auto table = Marked();
+        EXPECT_FALSE(
+            Within(std::chrono::seconds(20), [&] { return LoadArbitraryData(path, *table, 0, &report); }));
+        EXPECT_EQ(report.failure, "not a regular file");
+        EXPECT_FLOAT_EQ((*table)[0], 0.0f);
+    }
+}
+
+// Text in memory imports as the file of its bytes.
+TEST_F(DataCsv, ReadsTextAsItReadsTheFile)
+{
+    for (const std::string& bytes :
+         {Ramp(50000, 50000), Ramp(200000, 200000), Ramp(1500, 3000),
+          Logger(2, 16, 3, {"0,65535", "32768,0", "65535,1"}), std::string("neither")}) {
+        for (int column : {0, 1}) {
+            auto from_file = Marked();
+            auto from_text = Marked();
+            const bool ok = ReadArbitraryData(Put("same.csv", bytes), *from_file, column);
+            EXPECT_EQ(ReadArbitraryText(bytes, *from_text, column), ok);
+            EXPECT_EQ(std::memcmp(from_file->data(), from_text->data(), sizeof(PeriodTable)), 0);
+        }
+    }
 }
 
 TEST_F(DataCsv, ConvertsLoggerReadings)
@@ -355,6 +397,27 @@ TEST_F(DataCsv, RelativeDataPathsPreferTheSettingsFolder)
 
 // A failure while the new content is written (here the file size limit,
 // as a full disk would) leaves the old file whole and no temporary behind.
+// Standard output, or any open descriptor, takes the file as it comes.
+TEST_F(DataCsv, WritesToADescriptor)
+{
+    ThreeChannels t;
+    for (int channel : {-1, 1}) {
+        const std::string path = Path(channel < 0 ? "all.csv" : "one.csv");
+        ASSERT_EQ(channel < 0 ? WriteAllChannelsCsv(path, t.settings, t.output)
+                              : WriteChannelCsv(path, t.settings, t.output, channel),
+                  0);
+        std::FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(WriteCsvTo(::fileno(f), t.settings, t.output, channel), 0);
+        std::string got(static_cast<size_t>(std::ftell(f)), '\0');
+        std::rewind(f);
+        ASSERT_EQ(std::fread(got.data(), 1, got.size(), f), got.size());
+        std::fclose(f);
+        EXPECT_EQ(got, ReadBytes(path));
+    }
+    EXPECT_EQ(WriteCsvTo(-1, t.settings, t.output, 0), result::kFilePath);
+}
+
 TEST_F(DataCsv, FailedWritesKeepTheOldFile)
 {
     const std::string csv = Put("keep.csv", "old data\r\n");
@@ -370,13 +433,17 @@ TEST_F(DataCsv, FailedWritesKeepTheOldFile)
     struct rlimit small = saved;
     small.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int csv_result = WriteChannelCsv(csv, s, out, 0);
-    const int ini_result = WriteSettingsFile(ini, s, 0);
+    FileReport csv_report, ini_report;
+    const int csv_result = WriteChannelCsv(csv, s, out, 0, &csv_report);
+    const int ini_result = WriteSettingsFile(ini, s, 0, &ini_report);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
 
+    // The code stays; the system's reason comes with it.
     EXPECT_EQ(csv_result, result::kFilePath);
     EXPECT_EQ(ini_result, result::kFilePath);
+    EXPECT_EQ(csv_report.failure, std::strerror(EFBIG));
+    EXPECT_EQ(ini_report.failure, std::strerror(EFBIG));
     EXPECT_EQ(ReadBytes(csv), "old data\r\n");
     EXPECT_EQ(ReadBytes(ini), "old settings\r\n");
     size_t entries = 0;

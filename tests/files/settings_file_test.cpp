@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "model/result_codes.h"
 #include "tests/files/temp_dir.h"
+#include "tests/files/within.h"
 
 namespace orvane {
 namespace {
@@ -309,6 +315,63 @@ TEST_F(SettingsFile, FailuresLeaveTheSettingsAlone)
     EXPECT_EQ(mode, 9);
     EXPECT_EQ(WriteSettingsFile(Path("no/such/folder/x.ini"), s, 0), result::kFilePath);
     EXPECT_EQ(WriteSettingsFile(dir_.path(), s, 0), result::kFilePath);
+
+    // Endless or special input fails at once, with the reason; so does a
+    // line without an end in reach anywhere in the file.
+    ASSERT_EQ(::mkfifo(Path("fifo.ini").c_str(), 0600), 0);
+    std::vector<std::string> lines = kSampleLines;
+    lines[20] += std::string(100000, 'x');
+    WriteBytes(Path("long.ini"), Join(lines));
+    const struct {
+        std::string path;
+        LineReader::Special special;
+        int code;
+        const char* failure;
+    } cases[] = {
+        {"/dev/zero", LineReader::Special::kAllow, result::kFileType, "a line longer than 65536 bytes"},
+        {Path("long.ini"), LineReader::Special::kRefuse, result::kFileType, "a line longer than 65536 bytes"},
+        {Path("fifo.ini"), LineReader::Special::kRefuse, result::kFilePath, "not a regular file"},
+        {"/dev/zero", LineReader::Special::kRefuse, result::kFilePath, "not a regular file"},
+        {Path("missing.ini"), LineReader::Special::kRefuse, result::kFilePath, std::strerror(ENOENT)},
+        {Path("long.ini").substr(0, 0), LineReader::Special::kRefuse, result::kFilePath,
+         std::strerror(ENOENT)},
+    };
+    for (const auto& c : cases) {
+        FileReport report;
+        const int code = Within(std::chrono::seconds(20),
+                                [&] { return ReadSettingsFile(c.path, s, mode, &report, c.special); });
+        EXPECT_EQ(code, c.code) << c.path;
+        EXPECT_EQ(report.failure, c.failure) << c.path;
+    }
+    EXPECT_EQ(s.devname, "untouched");
+    EXPECT_EQ(mode, 9);
+}
+
+// The text in memory reads as the file of its bytes.
+TEST_F(SettingsFile, ReadsTextAsItReadsTheFile)
+{
+    for (const std::string& content :
+         {Join(kSampleLines), Join(kSampleLines, "\n").substr(0, 300), std::string()}) {
+        Data from_file, from_text;
+        int16_t file_mode = 0, text_mode = 0;
+        ASSERT_EQ(Read(content, from_file, file_mode), ReadSettingsText(content, from_text, text_mode));
+        EXPECT_EQ(SettingsText(from_file, file_mode), SettingsText(from_text, text_mode));
+    }
+}
+
+// A file nobody may write was made read-only on purpose: it stays, and the
+// reason comes with the code.
+TEST_F(SettingsFile, RefusesToReplaceAReadOnlyFile)
+{
+    WriteBytes(Path("kept.ini"), "old\r\n");
+    ASSERT_EQ(::chmod(Path("kept.ini").c_str(), 0444), 0);
+    Data s;
+    FileReport report;
+    EXPECT_EQ(WriteSettingsFile(Path("kept.ini"), s, 0, &report), result::kFilePath);
+    EXPECT_EQ(report.failure, std::strerror(EACCES));
+    EXPECT_EQ(ReadBytes(Path("kept.ini")), "old\r\n");
+    ASSERT_EQ(::chmod(Path("kept.ini").c_str(), 0644), 0);
+    EXPECT_EQ(WriteSettingsFile(Path("kept.ini"), s, 0, &report), result::kOk);
 }
 
 TEST_F(SettingsFile, ToleratesForeignAndTruncatedContent)
@@ -356,20 +419,46 @@ TEST_F(SettingsFile, ToleratesForeignAndTruncatedContent)
     EXPECT_EQ(csv.channels, 2);
 }
 
-TEST_F(SettingsFile, LongLinesCountOnceAndPathsAreCut)
+// A long line still counts once. A path that does not fit its line is not
+// cut to the name of some other file: it is left empty and reported.
+TEST_F(SettingsFile, LongLinesCountOnceAndLongPathsAreDropped)
 {
     std::vector<std::string> lines = kSampleLines;
     lines[49] = "data_filepath,/" + std::string(700, 'p');
     lines.push_back("[CH 2]"); // beyond the sections: ignored
     Data s;
     int16_t mode;
-    ASSERT_EQ(Read(Join(lines), s, mode), 0);
-    EXPECT_EQ(s.channel_list[1].path(), ("/" + std::string(700, 'p')).substr(0, 510 - 14));
+    FileReport report;
+    WriteBytes(Path("long.ini"), Join(lines));
+    ASSERT_EQ(ReadSettingsFile(Path("long.ini"), s, mode, &report), 0);
+    EXPECT_EQ(s.channel_list[1].path(), "");
+    EXPECT_EQ(report.long_paths, std::vector<int>{1});
+    // The longest path a line holds is read whole.
+    lines[49] = "data_filepath,/" + std::string(510 - 15, 'p');
+    report = FileReport();
+    WriteBytes(Path("long.ini"), Join(lines));
+    ASSERT_EQ(ReadSettingsFile(Path("long.ini"), s, mode, &report), 0);
+    EXPECT_EQ(s.channel_list[1].path(), "/" + std::string(510 - 15, 'p'));
+    EXPECT_TRUE(report.long_paths.empty());
+
     lines[4] = "devname," + std::string(2000, 'd');
     Data d;
     ASSERT_EQ(Read(Join(lines), d, mode), 0);
     EXPECT_EQ(d.devname.size(), 510u - 8);
     EXPECT_EQ(d.devname_name, "DAC000"); // the next line is still line 6
+}
+
+// An arbitrary channel without its path line (the file ends there) reads
+// with an empty path.
+TEST_F(SettingsFile, ArbitraryChannelWithoutItsPathLine)
+{
+    std::vector<std::string> lines = kSampleLines;
+    lines.pop_back();
+    Data s;
+    int16_t mode;
+    ASSERT_EQ(Read(Join(lines), s, mode), 0);
+    EXPECT_EQ(s.channel_list[1].waveform, kArbitrary);
+    EXPECT_EQ(s.channel_list[1].path(), "");
 }
 
 } // namespace

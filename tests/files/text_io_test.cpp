@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/files/temp_dir.h"
+#include "tests/files/within.h"
 
 namespace orvane {
 namespace {
@@ -292,7 +297,7 @@ TEST(LineReader, SplitsLinesAsTheTextReadersDo)
 {
     TempDir dir;
     const std::string path = dir.path() + "/lines.txt";
-    std::string long_line(200000, 'x');
+    std::string long_line(60000, 'x');
     long_line[3] = 'y';
     using namespace std::string_literals;
     const std::string content = "crlf\r\nlf\n\nlone\rcr\r\n"s + long_line + "\nnul\0after\nlast"s;
@@ -307,6 +312,85 @@ TEST(LineReader, SplitsLinesAsTheTextReadersDo)
     EXPECT_EQ(lines[4].first, long_line.substr(0, Line::kMaxLineChars));
     EXPECT_EQ(lines[5], std::make_pair(std::string("nul"), false));
     EXPECT_EQ(lines[6], std::make_pair(std::string("last"), false));
+
+    // Text in memory reads as the file of its bytes, and says which lines were cut.
+    LineReader r;
+    r.OpenText(content);
+    Line l;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(r.Next(l)) << i;
+        EXPECT_EQ(std::make_pair(std::string(l.text), l.ended), lines[i]) << i;
+        EXPECT_EQ(l.cut, i == 4) << i;
+    }
+    EXPECT_FALSE(r.Next(l));
+    EXPECT_FALSE(r.failed());
+}
+
+// A line must end within the buffer: endless input (a device, a huge file
+// without line ends) fails at once instead of being read to its end.
+TEST(LineReader, FailsOnLinesWithoutAnEndInReach)
+{
+    TempDir dir;
+    const std::string sparse = dir.path() + "/sparse.bin";
+    {
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{64} << 30), 0); // 64 GiB of zeros, no line end
+        ::close(fd);
+    }
+    const std::string text = "first\n" + std::string(LineReader::kMaxLineBytes, 'x') + "\nnext\n";
+    WriteBytes(dir.path() + "/long.txt", text);
+    struct Case {
+        std::string path;
+        LineReader::Special special;
+    };
+    for (const Case& c :
+         {Case{sparse, LineReader::Special::kRefuse}, Case{"/dev/zero", LineReader::Special::kAllow},
+          Case{dir.path() + "/long.txt", LineReader::Special::kRefuse}}) {
+        const std::vector<std::string> lines = Within(std::chrono::seconds(20), [&] {
+            LineReader r;
+            std::vector<std::string> got;
+            EXPECT_TRUE(r.Open(c.path, c.special)) << c.path;
+            for (Line l; r.Next(l);)
+                got.emplace_back(l.text);
+            EXPECT_TRUE(r.failed()) << c.path;
+            EXPECT_NE(r.failure().find("longer than"), std::string::npos) << r.failure();
+            return got;
+        });
+        EXPECT_EQ(lines, c.path == sparse || c.path == "/dev/zero" ? std::vector<std::string>{}
+                                                                   : std::vector<std::string>{"first"});
+    }
+    // One byte less is a line, cut to what the readers keep.
+    LineReader r;
+    const std::string longest = std::string(LineReader::kMaxLineBytes - 1, 'y') + "\n";
+    r.OpenText(longest);
+    Line l;
+    ASSERT_TRUE(r.Next(l));
+    EXPECT_TRUE(l.cut);
+    EXPECT_FALSE(r.Next(l));
+    EXPECT_FALSE(r.failed());
+}
+
+// Files named inside other files must be regular: a FIFO is refused without
+// waiting for a writer, a device is refused; both may be read when allowed.
+TEST(LineReader, RefusesSpecialFilesUnlessAllowed)
+{
+    TempDir dir;
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        const std::string failure = Within(std::chrono::seconds(20), [&] {
+            LineReader r;
+            EXPECT_FALSE(r.Open(path)) << path;
+            return r.failure();
+        });
+        EXPECT_EQ(failure, "not a regular file") << path;
+    }
+    LineReader r;
+    ASSERT_TRUE(r.Open("/dev/null", LineReader::Special::kAllow));
+    Line l;
+    EXPECT_FALSE(r.Next(l));
+    EXPECT_FALSE(r.failed());
 }
 
 TEST(LineReader, KeepsLinesWholeAcrossItsBuffer)
@@ -370,7 +454,10 @@ TEST(LineReader, RefusesMissingFilesAndFolders)
     TempDir dir;
     LineReader r;
     EXPECT_FALSE(r.Open(dir.path()));
+    EXPECT_EQ(r.failure(), std::strerror(EISDIR));
+    EXPECT_FALSE(r.Open(dir.path(), LineReader::Special::kAllow));
     EXPECT_FALSE(r.Open(dir.path() + "/missing"));
+    EXPECT_EQ(r.failure(), std::strerror(ENOENT));
 }
 
 } // namespace

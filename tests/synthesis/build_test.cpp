@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -246,6 +247,55 @@ TEST_F(BuildTest, BurstTooLongKeepsTheBaseBlock)
     auto base = std::make_unique<GData>();
     ASSERT_TRUE(BuildOutput(plain, *base));
     EXPECT_TRUE(std::equal(base->samples.begin(), base->samples.begin() + 16000, out->samples.begin()));
+}
+
+// A set-up whose samples are not numbers is no output data: refused in
+// every layout, on every path (plain, vector, threads), burst or not.
+TEST_F(BuildTest, SamplesThatAreNotFiniteFailTheBuild)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        int16_t waveform;
+        float ChannelSetting::*field;
+        float value;
+    } cases[] = {
+        {"sine amplitude nan", kSine, &ChannelSetting::amplitude, nan},
+        {"sine amplitude inf", kSine, &ChannelSetting::amplitude, inf},
+        {"sine phase nan", kSine, &ChannelSetting::phase, nan},
+        {"constant offset -inf", kConstant, &ChannelSetting::offset, -inf},
+        {"triangle duty nan", kTriangle, &ChannelSetting::duty, nan},
+        {"square amplitude inf", kSquare, &ChannelSetting::amplitude, inf},
+        {"ramp offset nan", kRamp, &ChannelSetting::offset, nan},
+        {"noise amplitude nan", kNoise, &ChannelSetting::amplitude, nan},
+    };
+    for (const auto& c : cases) {
+        for (const int16_t burst : {kNoBurst, kAutoBurst}) {
+            for (const int threads : {1, 0}) {
+                SetSynthesisThreads(threads);
+                Data d;
+                SetChannels(d, 3);
+                d.oscillation_type = burst;
+                d.channel_list[1].waveform = c.waveform;
+                d.channel_list[1].*c.field = c.value;
+                EXPECT_FALSE(BuildOutput(d, *out))
+                    << c.name << ", burst " << burst << ", threads " << threads;
+                EXPECT_FLOAT_EQ(out->wave_count, 1.0f) << c.name;
+            }
+        }
+    }
+    // The check sees every frame: a table that is finite but for the entry
+    // the last frame reads.
+    Data d;
+    d.channel_list[0].waveform = kArbitrary;
+    ASSERT_TRUE(BuildOutput(d, *out));
+    d.channel_list[0].table.fill(1.0f);
+    d.channel_list[0].table[999 * 100] = nan;
+    EXPECT_FALSE(BuildOutput(d, *out));
+    d.channel_list[0].table[999 * 100 + 1] = nan; // a point no frame reads
+    d.channel_list[0].table[999 * 100] = 1.0f;
+    EXPECT_TRUE(BuildOutput(d, *out));
 }
 
 // Unchecked counts from a settings file: every write stays in the buffer and
