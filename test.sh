@@ -33,11 +33,13 @@ if [ -f fuzz/CMakeLists.txt ]; then
     dirs=("$work"); [ -d "$seeds" ] && dirs+=("$seeds")
     log=build-fuzz/$name.log
     echo "-- $name for ${seconds}s"
-    # Regression seeds first, then a bounded run that grows a private corpus.
+    # Regression seeds first, whole, then a bounded run that grows a private
+    # corpus of inputs up to 16 KiB (the seeds of over-long lines would
+    # otherwise make every mutation that long).
     if [ -d "$seeds" ] && ! "$target" -runs=0 "$seeds" >"$log" 2>&1; then
       tail -n 40 "$log"; echo "$name: a regression seed fails"; exit 1
     fi
-    if ! "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "${dirs[@]}" >"$log" 2>&1; then
+    if ! "$target" -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -timeout=10 "${dirs[@]}" >"$log" 2>&1; then
       tail -n 60 "$log"; echo "$name: fuzzing found a failure (see $log)"; exit 1
     fi
     tail -n 1 "$log"

@@ -102,6 +102,23 @@ void BM_ReadArbitraryData(benchmark::State& state)
 }
 BENCHMARK(BM_ReadArbitraryData)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A short column of 1000 rows, stretched over the table: the import of a
+// hand-made waveform, where the resampling is most of the work.
+void BM_ReadShortArbitraryData(benchmark::State& state)
+{
+    std::string text = "Generator Waveform\r\nVersion,Channels,Number\r\n144,1,1000\r\nData\r\n";
+    for (int i = 0; i < 1000; ++i)
+        text += std::to_string(std::sin(i * 0.00628) * 10.0) + ",\r\n";
+    auto table = std::make_unique<PeriodTable>();
+    for (auto _ : state) {
+        if (!ReadArbitraryText(text, *table, 0))
+            state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(table->data());
+    }
+    state.SetItemsProcessed(state.iterations() * kTableLength);
+}
+BENCHMARK(BM_ReadShortArbitraryData)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

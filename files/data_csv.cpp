@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -293,11 +294,45 @@ bool ReadDataCsv(LineReader& in, int column, bool sparse, float* work, int& coun
     return true;
 }
 
+// std::fill with the bulk copied by memcpy, which the C library vectorises.
+void FillRun(float* begin, float* end, float value)
+{
+    const size_t n = static_cast<size_t>(end - begin);
+    size_t done = std::min<size_t>(n, 16);
+    for (size_t i = 0; i < done; ++i)
+        begin[i] = value;
+    while (done < n) {
+        const size_t m = std::min(done, n - done);
+        std::memcpy(begin + done, begin, m * sizeof(float));
+        done += m;
+    }
+}
+
 // Each point takes the sample at or before its proportional position.
 void Resample(const float* values, int count, PeriodTable& table)
 {
     const int held = std::max(count, 1); // value 0 is always read
     const float step = static_cast<float>(count) / static_cast<float>(kTableLength);
+    if (count < kTableLength) {
+        // A short column stretches: SampleRow grows with the point, so each
+        // sample covers a run of points, which is filled whole. The run of
+        // sample i ends at the first point whose row reaches i + 1.
+        for (int i = 0, k = 0; i < held && k < kTableLength; ++i) {
+            int end = kTableLength;
+            if (step > 0.0f) {
+                const double guess = std::ceil(static_cast<double>(i + 1) / static_cast<double>(step));
+                end = static_cast<int>(
+                    std::clamp(guess, static_cast<double>(k), static_cast<double>(kTableLength)));
+                while (end > k && SampleRow(end - 1, step) >= i + 1)
+                    --end;
+                while (end < kTableLength && SampleRow(end, step) < i + 1)
+                    ++end;
+            }
+            FillRun(table.data() + k, table.data() + end, values[i]);
+            k = end;
+        }
+        return;
+    }
     for (int k = 0; k < kTableLength; ++k) {
         const int index = SampleRow(k, step);
         if (index > count || index >= held)
@@ -415,7 +450,11 @@ bool ReadArbitrary(const Source& source, PeriodTable& table, int column, FileRep
             report->failure = in.failed() ? in.failure() : reason;
         return false;
     };
-    std::unique_ptr<float[]> work(new (std::nothrow) float[kImportSamples]);
+    // One work buffer per thread, kept: 1 MiB, which a fresh allocation per
+    // import would map and fault in each time.
+    thread_local std::unique_ptr<float[]> work;
+    if (!work)
+        work.reset(new (std::nothrow) float[kImportSamples]);
     LineReader in;
     if (!work)
         return fail(in, "not enough memory");

@@ -1,30 +1,52 @@
-// ReadSettingsFile on any bytes: no crash, no sanitizer report, bounded memory,
-// and whatever it accepts is a set-up the model can hold and write out.
+// The settings reader on any bytes: no crash, no sanitizer report, bounded
+// memory, and whatever it accepts is a set-up the model can hold and write
+// out, and that reads back the same.
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 #include "files/settings_file.h"
-#include "fuzz/fuzz_input.h"
 
 using namespace orvane;
 
+namespace {
+
+// Fresh defaults for each input, as the reader wants them; assigned into
+// records kept from input to input, so that the period tables are not
+// allocated anew each time.
+Data& Fresh(Data& kept)
+{
+    static const Data defaults;
+    kept = defaults;
+    return kept;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const fuzz::InputFolder& folder = fuzz::Folder();
-    if (!folder.Put("in.ini", data, size))
-        return 0;
-    Data settings;
+    static Data first, again;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    Data& settings = Fresh(first);
     int16_t mode = 0;
-    if (ReadSettingsFile(folder.File("in.ini"), settings, mode) != 0)
+    FileReport report;
+    if (ReadSettingsText(text, settings, mode, &report) != 0) {
+        if (report.failure.empty())
+            std::abort();
         return 0;
+    }
     if (settings.channels < 1 || settings.channels > kMaxChannels ||
         settings.channel_list.size() != static_cast<size_t>(settings.channels))
         std::abort();
     for (const ChannelSetting& c : settings.channel_list)
         if (c.data_filepath.back() != '\0')
             std::abort();
-    // Whatever was read can be written, however odd its values.
-    if (WriteSettingsFile(folder.File("out.ini"), settings, mode) != 0)
+    // Whatever was read can be written, however odd its values, and what is
+    // written reads back as the same text.
+    const std::string written = SettingsText(settings, mode);
+    int16_t again_mode = 0;
+    if (ReadSettingsText(written, Fresh(again), again_mode) != 0 ||
+        SettingsText(again, again_mode) != written)
         std::abort();
     return 0;
 }

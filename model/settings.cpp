@@ -30,6 +30,11 @@ Data::Data() : channel_list(1) {}
 int AddChannels(int count, int number_after, Data& settings)
 {
     const int16_t range = settings.channel_list.empty() ? 0 : settings.channel_list.front().range;
+    // Each record holds a whole period table: grow once, without moving the
+    // records already there again and again.
+    if (count > 0)
+        settings.channel_list.reserve(std::min<size_t>(
+            settings.channel_list.size() + static_cast<size_t>(count), static_cast<size_t>(kMaxChannels)));
     int added = 0;
     for (; added < count && settings.channel_list.size() < static_cast<size_t>(kMaxChannels); ++added) {
         ChannelSetting& c = settings.channel_list.emplace_back();

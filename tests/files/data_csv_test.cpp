@@ -239,6 +239,16 @@ TEST_F(DataCsv, ResamplesToTheTable)
         ASSERT_TRUE(ReadArbitraryData(path, *table, 0)) << c.n;
         EXPECT_FLOAT_EQ((*table)[static_cast<size_t>(c.point)], c.value) << c.n << " @" << c.point;
     }
+    // Every point of a stretched column, against the rule point by point.
+    for (int n : {2, 3, 7, 999, 1000, 3001, 33333, 49999, 50000, 65536, 77777, 99999}) {
+        auto table = Marked();
+        ASSERT_TRUE(ReadArbitraryText(Ramp(n, n), *table, 0)) << n;
+        const float step = static_cast<float>(n) / static_cast<float>(kTableLength);
+        for (int k = 0; k < kTableLength; ++k) {
+            const float want = static_cast<float>(static_cast<int>(static_cast<float>(k) * step));
+            ASSERT_EQ((*table)[static_cast<size_t>(k)], want) << n << " rows, point " << k;
+        }
+    }
 }
 
 TEST_F(DataCsv, RefusedImports)
