@@ -117,6 +117,12 @@ std::string FormatValue(int code, double value)
     return PadLeft(FormatFixed(value, row->decimals), row->width);
 }
 
+int FormatDecimals(int code)
+{
+    const FormatRow* row = FindFormat(code);
+    return row && row->decimals > 0 ? row->decimals : 0;
+}
+
 float ParseNumber(std::string_view text)
 {
     size_t i = 0;

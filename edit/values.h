@@ -29,6 +29,9 @@ int32_t RoundHalfAway(double value);
 
 // The text form of `value` under `code`.
 std::string FormatValue(int code, double value);
+// Decimals shown by `code`: 1 to 4 for codes 1 to 4, 0 for whole numbers and
+// for a code without a format.
+int FormatDecimals(int code);
 
 // "%.<precision>f" without padding, locale-independent ("-10.0", "0.00050").
 std::string FormatFixed(double value, int precision);
