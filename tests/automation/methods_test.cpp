@@ -135,5 +135,131 @@ INSTANTIATE_TEST_SUITE_P(Cases, MethodTable, ::testing::Range<size_t>(0, MethodC
                              return std::to_string(info.param) + "_" + name.substr(0, 60);
                          });
 
+// What only the document's records show.
+class MethodRecords : public ::testing::Test {
+  protected:
+    void Open(const std::string& board = kTwoDevices)
+    {
+        d = std::make_unique<Document>(board);
+        ASSERT_EQ(d->methods.OpenApplication(1, ""), 0);
+    }
+    Data& S() { return d->host.doc.settings; }
+    std::unique_ptr<Document> d;
+};
+
+TEST_F(MethodRecords, OpenSwitchesToAdvancedAndShowsTheWindow)
+{
+    d = std::make_unique<Document>(kTwoDevices);
+    EXPECT_EQ(d->methods.OpenApplication(3, "DAC001"), result::kBadOpenMode);
+    EXPECT_FALSE(d->host.dac.IsOpen());
+    EXPECT_EQ(d->host.shown, -1);
+    EXPECT_EQ(d->host.doc.automation_open, 0);
+    EXPECT_EQ(d->methods.OpenApplication(2, "DAC001"), 0);
+    EXPECT_EQ(d->host.doc.mode, 1);
+    EXPECT_EQ(d->host.shown, 2);
+    EXPECT_EQ(S().devname_name, "DAC001");
+    EXPECT_EQ(d->host.doc.automation_open, 1);
+}
+
+TEST_F(MethodRecords, CloseReleasesTheDeviceButLeavesTheRunAndTheDocumentOpen)
+{
+    Open();
+    ASSERT_EQ(d->methods.StartOperation(), 0);
+    EXPECT_EQ(d->methods.CloseApplication(), 0);
+    EXPECT_FALSE(d->host.dac.IsOpen());
+    EXPECT_EQ(d->host.shown, -1);
+    EXPECT_EQ(d->host.doc.running, 1);
+    EXPECT_EQ(d->host.doc.automation_open, 1);
+}
+
+TEST_F(MethodRecords, RequestsShowNoBoxAndEndWithNoRequestPending)
+{
+    Open("[DAC000]\nfail.DacSetAoClockType = 11000\nfail.DacSetAoRepeatTimes = 11000\n");
+    EXPECT_EQ(d->methods.StartOperation(), result::kProgramFailed);
+    EXPECT_TRUE(d->host.warnings.empty());
+    EXPECT_EQ(d->host.doc.request_code, 0);
+    EXPECT_EQ(d->host.doc.running, 0);
+}
+
+TEST_F(MethodRecords, ARefusedTimingKeepsTheDataCountAndTheClock)
+{
+    Open("[DAC000]\nmemory = 65536\n");
+    ASSERT_EQ(d->methods.SetDeviceName("DAC000"), 0);
+    ASSERT_EQ(d->methods.SetOscilation(1, 3, 2), 0);
+    ASSERT_EQ(d->methods.SetDeviceSetting(16, 1000.0f, 0, 0), 0);
+    ASSERT_EQ(S().data_num, 10);
+    const float clock = S().sampling_clock;
+    // 1 Hz takes 1000 samples per period, and 16 channels of 5 blocks do not fit.
+    EXPECT_EQ(d->methods.SetDeviceSetting(16, 1.0f, 0, 0), result::kBuildFailed);
+    EXPECT_EQ(S().data_num, 10);
+    EXPECT_EQ(S().sampling_clock, clock);
+    EXPECT_EQ(S().frequency_hz, 1000.0f);
+}
+
+TEST_F(MethodRecords, ARunningClockTheDriverRefusesIsNotKept)
+{
+    Open("[DAC000]\nfail.DacSetAoSamplingClock = 11000 after 1\n");
+    ASSERT_EQ(d->methods.SetDeviceSetting(1, 1000.0f, 0, 0), 0);
+    ASSERT_EQ(d->methods.StartOperation(), 0);
+    const float clock = S().sampling_clock;
+    EXPECT_EQ(d->methods.SetDeviceSetting(1, 900.0f, 0, 0), result::kFrequency);
+    EXPECT_EQ(S().sampling_clock, clock);
+    EXPECT_EQ(S().frequency_hz, 1000.0f);
+}
+
+TEST_F(MethodRecords, ARunningFrequencyGoesToTheClockOnly)
+{
+    Open();
+    ASSERT_EQ(d->methods.SetDeviceSetting(1, 1000.0f, 0, 0), 0);
+    ASSERT_EQ(d->methods.StartOperation(), 0);
+    const int updates = d->host.view_updates;
+    EXPECT_EQ(d->methods.SetDeviceSetting(1, 900.0f, 0, 0), 0);
+    EXPECT_EQ(S().data_num, 10);
+    EXPECT_NEAR(S().sampling_clock, 111.11f, 0.01f);
+    EXPECT_EQ(S().frequency_hz, 900.0f);
+    EXPECT_EQ(d->host.view_updates, updates + 1);
+}
+
+TEST_F(MethodRecords, TheDocumentPathIsTheGivenOneOnExportAndTheCompletedOneOnImport)
+{
+    Open();
+    const std::string base = d->folder.path() + "/set";
+    ASSERT_EQ(d->methods.ExportSettingFile(base), 0);
+    EXPECT_EQ(d->host.path, base);
+    EXPECT_TRUE(std::filesystem::exists(base + ".ini"));
+    ASSERT_EQ(d->methods.ImportSettingFile(base), 0);
+    EXPECT_EQ(d->host.path, base + ".ini");
+}
+
+TEST_F(MethodRecords, AnImportInBasicModeIsCoercedBeforeThePanelSeesIt)
+{
+    Open();
+    const std::string path = d->folder.path() + "/basic.ini";
+    std::ofstream(path, std::ios::binary) << SettingsFileText(0, "50.000000", 3);
+    EXPECT_EQ(d->methods.ImportSettingFile(path), result::kBasicNotice);
+    EXPECT_EQ(d->host.doc.mode, 0);
+    EXPECT_EQ(d->host.doc.staged_settings.channels, 1);
+    EXPECT_EQ(S().channels, 1);
+    EXPECT_EQ(S().frequency_hz, 50.0f);
+}
+
+TEST_F(MethodRecords, AWaveformChangeIsStagedOnlyDuringItsViewUpdate)
+{
+    Open();
+    ASSERT_EQ(d->methods.SetWaveType(0, kSquare), 0);
+    EXPECT_EQ(d->host.doc.pending_waveform, -1);
+    EXPECT_EQ(S().channel_list[0].waveform, kSquare);
+}
+
+TEST_F(MethodRecords, ASweepTakesTheClockOfItsPeriodCount)
+{
+    Open();
+    ASSERT_EQ(d->methods.SetDeviceSetting(1, 10.0f, 0, 0), 0);
+    ASSERT_EQ(d->methods.SetAoSweep(0, 1, 4, 100.0f, 200.0f), 0);
+    EXPECT_EQ(d->host.doc.output.period_count, 4);
+    EXPECT_FLOAT_EQ(S().sampling_clock, 400.0f);
+    EXPECT_EQ(S().channel_list[0].sweep_unit, 0);
+}
+
 } // namespace
 } // namespace orvane::testing
