@@ -436,7 +436,8 @@ inline const std::vector<MethodCase>& MethodCases()
         {"a set-up whose timing the device cannot run is refused by the panel",
          kTwoDevices,
          {{"slow.ini", SettingsFileText(1, "0.000100")}},
-         {kOpen, RefuseText(M::kImport, "{dir}/slow", {}, kFileType)}},
+         {kOpen, Do(M::kSetDevice, {2, 5, 0, 0}), DoText(M::kImport, "{dir}/slow", {}, kFileType),
+          Get(M::kGetDevice, {}, {2, 5, 0, 0}), Get(M::kGetChannel, {1}, {10, 0, 0, 0, 50, 0})}},
 
         // Data files.
         {"data files: one channel or all",
