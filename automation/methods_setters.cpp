@@ -38,18 +38,6 @@ struct Sweep {
     float sweep_item2;
 };
 
-// TODO(i14): the panels' rule, once it has moved out of the Advanced panel.
-bool FrequencyLockedWhileRunning(const Data& s)
-{
-    if (s.oscillation_type == kTriggerBurstRising || s.oscillation_type == kTriggerBurstFalling)
-        return true;
-    for (int k = 0; k < s.channels && k < static_cast<int>(s.channel_list.size()); ++k)
-        if (s.channel_list[static_cast<size_t>(k)].waveform == kSine &&
-            s.channel_list[static_cast<size_t>(k)].sweep == 1)
-            return true;
-    return false;
-}
-
 // The frequency of a running output: only the sampling clock may change, and
 // it goes to the device at once. The driver refusing the clock leaves the
 // document as it was, so that it keeps agreeing with the board.
@@ -58,8 +46,7 @@ int32_t RunningFrequency(MethodHost& host, float value, int16_t type, int16_t un
     DocumentRecords& doc = host.Records();
     Data& s = doc.settings;
     const float hz = FrequencyInHz(s, value, type, unit);
-    // TODO(i14): the running-frequency rule shared with the panels.
-    if (s.flag_data_num == 0 && AutomaticDataNum(hz) != s.data_num)
+    if (s.flag_data_num == 0 && AutoDataNum(hz) != s.data_num)
         return result::kFrequency;
     const float clock = SamplingClock(doc.output.period_count, s.data_num, hz);
     if (!ClockInWindow(s, clock))

@@ -255,6 +255,18 @@ inline const std::vector<MethodCase>& MethodCases()
           GetText(M::kGetName, {}, "DAC001"), RefuseText(M::kSetName, "DAC007", {}, kDeviceOpen),
           RefuseText(M::kSetName, "", {}, kDeviceOpen)}},
 
+        {"a device the driver cannot open is refused, and the document keeps its own",
+         "[DAC000]\n[DAC001]\nfail.DacInit = 11000\n",
+         {},
+         {kOpen, Do(M::kSetDevice, {2, 50, 0, 0}), DoText(M::kSetName, "DAC001", {}, kDeviceOpen),
+          GetText(M::kGetName, {}, "DAC000"), Get(M::kGetDevice, {}, {2, 50, 0, 0}), Do(M::kStart, {}),
+          Get(M::kStatus, {}, {1}), Do(M::kStop, {})}},
+        {"an import whose device cannot be opened again is refused",
+         // Opened when the window is made, by OpenApplication, then refused.
+         "[DAC000]\nfail.DacResetDevice = 11000 after 2\n",
+         {},
+         {kOpen, DoText(M::kExport, "{dir}/s"), RefuseText(M::kImport, "{dir}/s", {}, kFileType)}},
+
         // Device settings.
         {"a frequency just below the limit is the limit; further below is refused",
          kTwoDevices,

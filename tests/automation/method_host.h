@@ -83,8 +83,9 @@ class NoBusHost final : public automation::MethodHost, public OutputHost {
         ++view_updates;
         return doc.request_result;
     }
-    // The panel's first update: the device of the document, opened by its
-    // position in the list when it is not open yet, and the output built.
+    // The panel's first update, when the window is made and again when the
+    // document is opened: the device of the document, opened by its position
+    // in the list when it is not open yet, and the output built.
     void InitialUpdate() override
     {
         const int at = Find(dac.ListDevices(), doc.settings.devname_name);
@@ -100,7 +101,12 @@ class NoBusHost final : public automation::MethodHost, public OutputHost {
     void HideWindow() override { shown = -1; }
     void SetPath(const std::string& p) override { path = p; }
 
-    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+    // Boxes stay closed while a request is handled, as in the desktop program.
+    void ShowWarning(const std::string& text) override
+    {
+        if (!doc.automation_exchange())
+            warnings.push_back(text);
+    }
     void SetStatusText(const std::string& text) override { status_text = text; }
     void SetRunning(int) override {}
     void RefreshGraph() override {}

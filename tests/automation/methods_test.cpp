@@ -105,7 +105,12 @@ class CaseFolder {
 
 // One document on the board of the case, in a folder of its own.
 struct Document {
-    explicit Document(const std::string& board_text) : board(folder.path()) { board.Describe(board_text); }
+    explicit Document(const std::string& board_text) : board(folder.path())
+    {
+        board.Describe(board_text);
+        // A new document's window updates its views once, as the desktop program's does.
+        host.InitialUpdate();
+    }
     CaseFolder folder;
     BoardFile board;
     NoBusHost host;
@@ -172,11 +177,10 @@ TEST_F(MethodRecords, CloseReleasesTheDeviceButLeavesTheRunAndTheDocumentOpen)
     EXPECT_EQ(d->host.doc.automation_open, 1);
 }
 
-TEST_F(MethodRecords, RequestsShowNoBoxAndEndWithNoRequestPending)
+TEST_F(MethodRecords, ARequestEndsWithNoRequestPending)
 {
     Open("[DAC000]\nfail.DacSetAoClockType = 11000\nfail.DacSetAoRepeatTimes = 11000\n");
     EXPECT_EQ(d->methods.StartOperation(), result::kProgramFailed);
-    EXPECT_TRUE(d->host.warnings.empty());
     EXPECT_EQ(d->host.doc.request_code, 0);
     EXPECT_EQ(d->host.doc.running, 0);
 }
