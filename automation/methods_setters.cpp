@@ -9,11 +9,11 @@
 #include "automation/methods.h"
 #include "device/cdac.h"
 #include "edit/advanced_rules.h"
-#include "edit/refresh.h"
 #include "edit/values.h"
 #include "files/data_csv.h"
 #include "model/result_codes.h"
 #include "synthesis/synthesis.h"
+#include "synthesis/timing.h"
 
 namespace orvane::automation {
 

@@ -19,28 +19,13 @@
 #include "device/output_host.h"
 #include "device/output_run.h"
 #include "edit/advanced_rules.h"
+#include "edit/basic_rules.h"
+#include "edit/incoming.h"
 #include "files/data_csv.h"
 #include "model/result_codes.h"
 #include "synthesis/synthesis.h"
 
 namespace orvane::testing {
-
-// TODO(i14): the panels' TakeSetupFields once it is out of the widgets.
-inline void TakeSetupFieldsForTest(const Data& incoming, Data& s)
-{
-    s.devname = incoming.devname;
-    s.devname_name = incoming.devname_name;
-    s.flag_data_num = incoming.flag_data_num;
-    s.data_num = incoming.data_num;
-    s.frequency_type = incoming.frequency_type;
-    s.frequency = incoming.frequency;
-    s.frequency_unit = incoming.frequency_unit;
-    s.frequency_hz = incoming.frequency_hz;
-    s.oscillation_type = incoming.oscillation_type;
-    s.oscillation_wave_num = incoming.oscillation_wave_num;
-    s.oscillation_stop_wave_num = incoming.oscillation_stop_wave_num;
-    s.oscillation_stop_time = incoming.oscillation_stop_time;
-}
 
 class NoBusHost final : public automation::MethodHost, public OutputHost {
   public:
@@ -161,15 +146,15 @@ class NoBusHost final : public automation::MethodHost, public OutputHost {
     bool ApplyAdvanced(Data& incoming, int current, int opened);
 };
 
-// The Basic panel: one channel, the set-up fields, the channel records, then
-// the Basic shape and the timing as the panel stores them.
+// The Basic panel: one channel, the set-up fields and the channel records,
+// then what its StoreToSettings keeps: the Basic shape with the automatic
+// number of data, and the timing.
 inline bool NoBusHost::ApplyBasic(Data& incoming)
 {
     Data& s = doc.settings;
-    ResizeChannelList(s, 1);
-    ResizeChannelList(incoming, 1);
-    s.channels = incoming.channels = 1;
-    TakeSetupFieldsForTest(incoming, s);
+    ForceOneChannel(s);
+    ForceOneChannel(incoming);
+    TakeSetupFields(incoming, s);
     ApplyLoadedChannels(incoming, s, path);
     CoerceToBasic(s);
     s.flag_data_num = 0;
@@ -180,40 +165,27 @@ inline bool NoBusHost::ApplyBasic(Data& incoming)
 
 // The Advanced panel: the channel count the device offers, the set-up and the
 // channel records, then the timing check; a refused set-up leaves the
-// document's own, on the device that is open.
+// document's own, on the device that is open. Its StoreToSettings keeps no
+// stop waves without a burst.
 inline bool NoBusHost::ApplyAdvanced(Data& incoming, int current, int opened)
 {
     Data& s = doc.settings;
     Data before = s;
-    const int maximum = ChannelCountEntries(dac.MaxChannels());
-    if (incoming.channels > maximum) {
-        incoming.channels = static_cast<int16_t>(maximum);
-        if (static_cast<int>(incoming.channel_list.size()) > maximum)
-            incoming.channel_list.resize(static_cast<size_t>(maximum));
-    }
+    ClampIncomingChannels(incoming, dac.MaxChannels());
     ResizeChannelList(s, incoming.channels);
-    TakeSetupFieldsForTest(incoming, s);
-    s.channels = incoming.channels;
-    s.clock_type = incoming.clock_type;
-    s.repeat_times = incoming.repeat_times;
-    s.start_trigger = incoming.start_trigger;
-    s.stop_trigger = incoming.stop_trigger;
+    TakeAdvancedFields(incoming, s);
     ApplyLoadedChannels(incoming, s, path);
     if (!AdoptLoadedTiming(s)) {
         Data opened_device = std::move(s);
         s = std::move(before);
-        if (current >= 0 && current != opened) {
+        if (current >= 0 && current != opened)
             dac.OpenByIndex(current, s);
-        } else {
-            s.devname = opened_device.devname;
-            s.devname_name = opened_device.devname_name;
-            s.resolution = opened_device.resolution;
-            s.min_sampling_clock = opened_device.min_sampling_clock;
-            s.max_samples = opened_device.max_samples;
-            s.channel_list.front().range = opened_device.channel_list.front().range;
-        }
+        else
+            TakeOpenedDeviceFields(opened_device, s);
         return false;
     }
+    if (s.oscillation_type == kNoBurst)
+        s.oscillation_stop_wave_num = 0;
     SolveTiming(s, doc.output.period_count);
     BuildOutput(s, doc.output);
     return true;
