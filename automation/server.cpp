@@ -17,6 +17,7 @@
 #include "automation/log.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/main_frame.h"
+#include "ui/doc/ui_hooks.h"
 
 namespace orvane::automation {
 
@@ -77,7 +78,11 @@ void Server::OnDisconnected()
 QDBusObjectPath Server::CreateDocument()
 {
     const QString creator = calledFromDBus() ? message().service() : QString();
-    CChildFrame* child = main_.NewDocument(false);
+    CChildFrame* child = nullptr;
+    {
+        QuietBoxes quiet;
+        child = main_.NewDocument(false);
+    }
     auto* document = new DocumentObject(main_, *child, ++last_number_, creator, this);
     new IOrvaneAdaptor(document);
     new DocumentAdaptor(document);

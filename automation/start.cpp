@@ -1,5 +1,7 @@
 #include "automation/start.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QFileInfo>
 
@@ -57,6 +59,11 @@ int RunProgram(int argc, char** argv)
     SetQuietBoxSink([](const BoxRecord& box) {
         Log(box.caption.isEmpty() ? box.text : box.caption + QStringLiteral(": ") + box.text);
     });
+    // Started by the bus with no screen at all, no box could ever be seen or
+    // closed: all of them go to the log.
+    std::optional<QuietBoxes> headless;
+    if (automation && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        headless.emplace();
     Server server(*orvane_app.MainFrame(), automation);
     if (!server.Start(error)) {
         Log(error);

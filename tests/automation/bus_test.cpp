@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +19,7 @@
 #include <iostream>
 
 #include "tests/automation/bus_client.h"
+#include "tests/automation/x_windows.h"
 #include "tests/support/private_bus.h"
 
 namespace orvane::testing {
@@ -158,6 +162,101 @@ TEST_F(BusTest, AnAutomationStartEndsWithItsLastDocument)
     EXPECT_TRUE(a.Documents().isEmpty());
 }
 
+// ---- output status and the log ---------------------------------------------
+
+class StatusLog : public QObject {
+    Q_OBJECT
+  public slots:
+    void OnStatus(int status) { seen.push_back(status); }
+
+  public:
+    std::vector<int> seen;
+};
+
+// A board whose output ends with a clock error after 300 ms; the server logs
+// to a file of the test's.
+struct ClockErrorBoard {
+    QTemporaryDir dir;
+    QString log = dir.path() + QStringLiteral("/orvane.log");
+    std::unique_ptr<PrivateBus> bus;
+
+    ClockErrorBoard()
+    {
+        const QString board = dir.path() + QStringLiteral("/board.ini");
+        QFile f(board);
+        f.open(QIODevice::WriteOnly);
+        f.write("[DAC000]\ntype = AO-1616-SIM\nclock_error_after_ms = 300\n");
+        f.close();
+        PrivateBus::Options options;
+        options.env = {{"DACDRV_CONFIG", board.toStdString()}};
+        bus = std::make_unique<PrivateBus>(options);
+        bus->Export();
+        QDir().mkpath(QString::fromStdString(bus->ConfigHome()) + QStringLiteral("/KORVEL"));
+        QFile conf(QString::fromStdString(bus->ConfigHome()) + QStringLiteral("/KORVEL/Orvane.conf"));
+        conf.open(QIODevice::WriteOnly);
+        conf.write(QStringLiteral("[Automation]\nLogFile=%1\n").arg(log).toUtf8());
+    }
+    QString LogText()
+    {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+};
+
+TEST(Output, StatusChangedFollowsTheRunAndTheLogKeepsWhatCannotBeShown)
+{
+    ClockErrorBoard board;
+    ASSERT_TRUE(board.bus->Ok()) << board.bus->Error();
+    Client c(board.bus->Address());
+    const QString path = c.CreateDocument();
+    ASSERT_FALSE(path.isEmpty());
+    StatusLog log;
+    ASSERT_TRUE(c.Bus().connect(kService, path, kDocumentIface, QStringLiteral("StatusChanged"), &log,
+                                SLOT(OnStatus(int))));
+    ASSERT_EQ(c.Method(path, QStringLiteral("OpenApplication"),
+                       {QVariant::fromValue<short>(1), QStringLiteral("DAC000"), QString()})
+                  .arguments()
+                  .value(0),
+              0);
+    ASSERT_EQ(c.Method(path, QStringLiteral("StartOperation"), {QVariant::fromValue<short>(0)})
+                  .arguments()
+                  .value(0),
+              0);
+    // Running, then ended by the board: the driver's message, not a call.
+    EXPECT_TRUE(WaitFor([&] { return log.seen == std::vector<int>{1, 0}; })) << log.seen.size();
+    // The clock error's box of an offscreen server went to the log.
+    EXPECT_TRUE(WaitFor([&] { return board.LogText().contains(QStringLiteral("clock error")); }))
+        << board.LogText().toStdString();
+    const QDBusMessage status = c.Method(path, QStringLiteral("GetApplicationStatus"));
+    EXPECT_EQ(status.arguments(), (QVariantList{0, 0}));
+}
+
+// ---- a visible window, under Xvfb ----------------------------------------
+
+TEST(Xvfb, OpenApplicationShowsTheWindow)
+{
+    if (ShowsWindow(0) < 0)
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    PrivateBus::Options options;
+    options.headless = false;
+    PrivateBus bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    bus.Export();
+    Client c(bus.Address());
+    const QString path = c.CreateDocument();
+    ASSERT_FALSE(path.isEmpty());
+    const uint pid = c.ServerPid();
+    // Hidden until the client asks.
+    QThread::msleep(300);
+    EXPECT_EQ(ShowsWindow(pid), 0);
+    EXPECT_EQ(c.Method(path, QStringLiteral("OpenApplication"),
+                       {QVariant::fromValue<short>(1), QString(), QString()})
+                  .arguments()
+                  .value(0),
+              0);
+    EXPECT_TRUE(WaitFor([&] { return ShowsWindow(pid) == 1; }));
+}
+
 // ---- registration -------------------------------------------------------
 
 struct Registration {
@@ -265,6 +364,8 @@ int HoldDocument(const char* address)
 
 } // namespace
 } // namespace orvane::testing
+
+#include "bus_test.moc"
 
 int main(int argc, char** argv)
 {
