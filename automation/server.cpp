@@ -127,13 +127,30 @@ void Server::EndIfIdle()
     // A document's records are several megabytes; give the pages back, or
     // a server that many clients came and went through keeps them all.
     ::malloc_trim(0);
-    if (!automation_start_ || !documents_.empty())
+    if (!automation_start_ || !documents_.empty() || leaving_)
         return;
     const auto windows = main_.MdiArea()->subWindowList();
     for (QMdiSubWindow* w : windows)
         if (qobject_cast<CChildFrame*>(w->widget()))
             return;
-    QCoreApplication::quit();
+    // The name goes first, so that the bus starts a new server for the next
+    // client. A CreateDocument the bus gave us before that is already queued
+    // here, ahead of the check below, and keeps this server.
+    leaving_ = true;
+    bus_.unregisterService(QString::fromLatin1(kServiceName));
+    QMetaObject::invokeMethod(this, &Server::Leave, Qt::QueuedConnection);
+}
+
+void Server::Leave()
+{
+    leaving_ = false;
+    if (documents_.empty()) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (!bus_.registerService(QString::fromLatin1(kServiceName)))
+        Log(QStringLiteral("another server took %1; this one serves its open documents")
+                .arg(QString::fromLatin1(kServiceName)));
 }
 
 } // namespace orvane::automation

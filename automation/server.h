@@ -51,6 +51,7 @@ class Server : public QObject, protected QDBusContext {
     void OnCreatorGone(const QString& name);
     void OnDocumentGone(DocumentObject* document);
     void EndIfIdle();
+    void Leave();
 
     CMainFrame& main_;
     bool automation_start_;
@@ -58,6 +59,7 @@ class Server : public QObject, protected QDBusContext {
     QDBusServiceWatcher* watcher_;
     std::map<int, DocumentObject*> documents_;
     int last_number_ = 0;
+    bool leaving_ = false;
 };
 
 } // namespace orvane::automation

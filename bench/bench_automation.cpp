@@ -60,6 +60,8 @@ struct Client {
         if (ok) {
             document = path;
             server = sd_bus_message_get_sender(reply);
+        } else {
+            std::fprintf(stderr, "CreateDocument: %s\n", error.message ? error.message : "?");
         }
         sd_bus_message_unref(reply);
         sd_bus_error_free(&error);
@@ -81,8 +83,10 @@ struct Client {
         int32_t result = -1;
         if (sd_bus_call_method(bus, server.c_str(), document.c_str(), kIOrvane, member, &error, reply, types,
                                in...) < 0 ||
-            sd_bus_message_read(*reply, "i", &result) < 0)
+            sd_bus_message_read(*reply, "i", &result) < 0) {
+            std::fprintf(stderr, "%s: %s\n", member, error.message ? error.message : "no reply");
             result = -1;
+        }
         sd_bus_error_free(&error);
         return result;
     }
@@ -93,7 +97,15 @@ struct Client {
         sd_bus_message_unref(reply);
         return r;
     }
-    bool Open() { return Create() && Call("OpenApplication", "nss", int16_t{1}, "", "") == 0; }
+    bool Open()
+    {
+        if (!Create())
+            return false;
+        const int32_t r = Call("OpenApplication", "nss", int16_t{1}, "", "");
+        if (r != 0)
+            std::fprintf(stderr, "OpenApplication: %d\n", r);
+        return r == 0;
+    }
 };
 
 // The trivial service: Ping() -> i, answered on a thread of its own.
