@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "model/texts.h"
+#include "orvane_version.h"
 
 namespace orvane::cli {
 namespace {
@@ -18,8 +19,10 @@ std::vector<Command>& Registry()
 void PrintHelp()
 {
     std::vector<Command> commands = Registry();
-    std::sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) { return a.order < b.order; });
-    std::cout << "Usage: orvane-cli COMMAND [OPTIONS] ARGS...\n\n"
+    std::sort(commands.begin(), commands.end(),
+              [](const Command& a, const Command& b) { return a.order < b.order; });
+    std::cout << "Usage: orvane-cli COMMAND [OPTIONS] ARGS...\n"
+                 "       orvane-cli --version | --help\n\n"
                  "Headless front end of Orvane: loads set-ups, computes their output, writes files\n"
                  "and drives the device. Exit code 0 on success, 1 on failure, 2 on bad usage.\n\n"
                  "Commands:\n";
@@ -27,7 +30,7 @@ void PrintHelp()
         std::printf("  %-9s %s\n", c.name, c.summary);
     std::cout << "\nRun 'orvane-cli COMMAND --help' for the options of a command.\n";
 }
-}  // namespace
+} // namespace
 
 bool RegisterCommand(const Command& command)
 {
@@ -47,22 +50,27 @@ int ResultError(const std::string& what, int code)
     return 1;
 }
 
-}  // namespace orvane::cli
+} // namespace orvane::cli
 
 int main(int argc, char** argv)
 {
     using namespace orvane::cli;
-    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
+        !std::strcmp(argv[1], "help")) {
         PrintHelp();
         return argc < 2 ? 2 : 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::cout << "orvane-cli " ORVANE_VERSION_TEXT "\n";
+        return 0;
     }
     const std::string name = argv[1];
     for (const Command& c : Registry()) {
         if (name != c.name)
             continue;
         std::vector<std::string> args(argv + 2, argv + argc);
-        if (std::find_if(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; }) !=
-            args.end()) {
+        if (std::find_if(args.begin(), args.end(),
+                         [](const std::string& a) { return a == "--help" || a == "-h"; }) != args.end()) {
             std::cout << "Usage: orvane-cli " << c.usage << "\n\n" << c.help;
             return 0;
         }
