@@ -14,7 +14,8 @@ trap 'rm -rf "$rt"' EXIT
 
 echo "== build and test"
 scripts/build.sh build
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+# The plain run also builds the Debian packages and checks them.
+ORVANE_PACKAGE_TEST=1 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 900
 
 echo "== sanitizer build and test"
 scripts/build.sh build-asan -DORVANE_SANITIZE=ON -DORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

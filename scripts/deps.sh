@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev qt6-translations-l10n
   libgl-dev libx11-dev libsystemd-dev libdbus-1-dev dbus-daemon dbus-bin xvfb xauth fonts-ipafont-gothic
   clang libclang-rt-14-dev poppler-utils python3-numpy python3-dbus
+  file man-db shared-mime-info desktop-file-utils appstream lintian
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Debian packages into dist/: scripts/package.sh [DIST_DIR]
+# A release build of its own (build-package/) with the install prefix /usr
+# and Debian's hardening flags; the packages are then checked with lintian
+# when it is there.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dist=${1:-$root/dist}
+build=${ORVANE_PACKAGE_BUILD:-$root/build-package}
+mkdir -p "$dist"
+dist=$(cd "$dist" && pwd)
+
+cd "$root"
+flags=()
+if command -v dpkg-buildflags >/dev/null; then
+  # Given on every configure: CMake reads CXXFLAGS only into a new cache, and
+  # never CPPFLAGS, where the fortify switch lives.
+  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+  flags=("-DCMAKE_C_FLAGS=$CPPFLAGS $CFLAGS" "-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS"
+         "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS" "-DCMAKE_SHARED_LINKER_FLAGS=$LDFLAGS")
+  unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+fi
+scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DORVANE_TESTS=OFF -DORVANE_BENCH=OFF -DORVANE_SANITIZE=OFF "${flags[@]}" >/dev/null
+
+rm -f "$dist"/*.deb
+(cd "$build" && cpack -G DEB -B "$build/_cpack" >/dev/null)
+cp "$build"/_cpack/*.deb "$dist"/
+ls -1 "$dist"/*.deb
+
+if command -v lintian >/dev/null; then
+  # Findings are printed; errors fail the build.
+  lintian --fail-on error "$dist"/*.deb
+fi
