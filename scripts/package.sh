@@ -26,6 +26,26 @@ scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 rm -f "$dist"/*.deb
 (cd "$build" && cpack -G DEB -B "$build/_cpack" >/dev/null)
 cp "$build"/_cpack/*.deb "$dist"/
+
+# CPack runs ldconfig from maintainer scripts of its own making; Debian runs
+# it by trigger. A package whose scripts are only that gets the trigger
+# instead of them.
+ldconfig_only() {
+  [ "$(sed '/^$/d' "$1")" = "$(printf '#!/bin/sh\nset -e\nif [ "$1" = "%s" ]; then\n\tldconfig\nfi' "$2")" ]
+}
+for deb in "$dist"/*.deb; do
+  tree=$(mktemp -d)
+  dpkg-deb -R "$deb" "$tree/p"
+  control=$tree/p/DEBIAN
+  if [ -f "$control/postinst" ] && ldconfig_only "$control/postinst" configure &&
+     { [ ! -f "$control/postrm" ] || ldconfig_only "$control/postrm" remove; }; then
+    rm -f "$control/postinst" "$control/postrm"
+    echo "activate-noawait ldconfig" >"$control/triggers"
+    chmod 644 "$control/triggers"
+    dpkg-deb --root-owner-group -b "$tree/p" "$deb" >/dev/null
+  fi
+  rm -rf "$tree"
+done
 ls -1 "$dist"/*.deb
 
 if command -v lintian >/dev/null; then
