@@ -19,12 +19,6 @@ if [ "$ORVANE_EXPECT_GUI" = 1 ]; then
           share/icons/hicolor/scalable/apps/orvane.svg share/metainfo/org.orvane.Orvane.metainfo.xml
           share/mime/packages/orvane.xml)
 fi
-# The automation server's own install of its service file is on its way;
-# until then its absence is only reported.
-if [ "$ORVANE_EXPECT_AUTOMATION" = 1 ] && [ ! -d "$root/share/dbus-1" ]; then
-  echo "note: the build installs no D-Bus service file yet"
-  ORVANE_EXPECT_AUTOMATION=0
-fi
 if [ "$ORVANE_EXPECT_AUTOMATION" = 1 ]; then
   files+=(share/dbus-1/services/org.orvane.Orvane.service)
   for i in IOrvane Factory Document; do files+=("share/dbus-1/interfaces/org.orvane.Orvane.$i.xml"); done

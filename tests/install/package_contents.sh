@@ -61,9 +61,7 @@ if [ "$ORVANE_EXPECT_GUI" = 1 ]; then
     check "$depends" "(^|, )$lib( |,|$)" "$p Depends"
   done
 fi
-if [ "$ORVANE_EXPECT_AUTOMATION" = 1 ] && ! contents $p | grep -q '^/usr/share/dbus-1/'; then
-  echo "note: the build installs no D-Bus service file yet"
-elif [ "$ORVANE_EXPECT_AUTOMATION" = 1 ]; then
+if [ "$ORVANE_EXPECT_AUTOMATION" = 1 ]; then
   has_file $p /usr/share/dbus-1/services/org.orvane.Orvane.service
   check "$(field $p Depends)" "libqt6dbus6" "$p Depends"
 fi
