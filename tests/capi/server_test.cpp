@@ -16,6 +16,10 @@
 
 #include "capi/orvane_api.h"
 #include "tests/support/private_bus.h"
+#if __has_include("tests/automation/method_cases.h")
+#include "tests/automation/method_cases.h"
+#define ORVANE_HAVE_METHOD_CASES 1
+#endif
 
 namespace fs = std::filesystem;
 
@@ -345,5 +349,180 @@ TEST_F(CapiServer, ServerKilledUnderAnOpenConnection)
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(GenOpenApplication(kDevice, &app_, 1), GEN_OK);
 }
+
+#ifdef ORVANE_HAVE_METHOD_CASES
+// The shared table of method cases, through the library: the codes the server
+// answers come back as the library maps them, so the client maps them back.
+class LibraryClient : public orvane::testing::MethodClient {
+  public:
+    ~LibraryClient() override
+    {
+        int failed = 0;
+        GenCloseApplication(app_, &failed);
+    }
+    int32_t OpenApplication(int16_t open_mode, const std::string& device_name) override
+    {
+        // The library refuses an empty name; the cases' boards list DAC000 first.
+        std::string name = device_name.empty() ? "DAC000" : device_name;
+        return Server(GenOpenApplication(name.data(), &app_, open_mode));
+    }
+    int32_t CloseApplication() override
+    {
+        int failed = 0;
+        return Server(GenCloseApplication(app_, &failed));
+    }
+    int32_t StartOperation() override { return Server(GenStartOperation(app_)); }
+    int32_t StopOperation() override { return Server(GenStopOperation(app_)); }
+    int32_t GetApplicationStatus(int32_t& status) override
+    {
+        int value = 0;
+        int code = GenGetApplicationStatus(app_, &value);
+        status = value;
+        return Server(code);
+    }
+    int32_t ExportSettingFile(const std::string& path) override
+    {
+        std::string p = path;
+        return Server(GenExportSettingFile(app_, p.data()));
+    }
+    int32_t ImportSettingFile(const std::string& path) override
+    {
+        std::string p = path;
+        return Server(GenImportSettingFile(app_, p.data()));
+    }
+    int32_t SaveDataFile(const std::string& path, int16_t param1, int16_t param2) override
+    {
+        std::string p = path;
+        return Server(GenSaveDataFile(app_, p.data(), param1, param2));
+    }
+    int32_t SetDeviceName(const std::string& name) override
+    {
+        std::string n = name;
+        return Server(GenSetDeviceName(app_, n.data()));
+    }
+    int32_t GetDeviceName(std::string& name) override
+    {
+        char buffer[GEN_NAME_BUFFER_SIZE];
+        int code = GenGetDeviceName(app_, buffer);
+        name = buffer;
+        return Server(code);
+    }
+    int32_t SetDeviceSetting(int16_t channels, float frequency, int16_t type, int16_t unit) override
+    {
+        return Server(GenSetDeviceSetting(app_, channels, frequency, type, unit));
+    }
+    int32_t GetDeviceSetting(int16_t& channels, float& frequency, int16_t& type, int16_t& unit) override
+    {
+        return Server(GenGetDeviceSetting(app_, &channels, &frequency, &type, &unit));
+    }
+    int32_t SetOscilation(int16_t type, int16_t start, float stop) override
+    {
+        return Server(GenSetOscillation(app_, type, start, stop));
+    }
+    int32_t GetOscilation(int16_t& type, int16_t& start, float& stop) override
+    {
+        return Server(GenGetOscillation(app_, &type, &start, &stop));
+    }
+    int32_t SetChannelSetting(int16_t channel, float amplitude, float offset, int16_t type, int16_t unit,
+                              float duty, float phase) override
+    {
+        return Server(GenSetChannelSetting(app_, channel, amplitude, offset, type, unit, duty, phase));
+    }
+    int32_t GetChannelSetting(int16_t channel, float& amplitude, float& offset, int16_t& type, int16_t& unit,
+                              float& duty, float& phase) override
+    {
+        return Server(GenGetChannelSetting(app_, channel, &amplitude, &offset, &type, &unit, &duty, &phase));
+    }
+    int32_t SetWaveType(int16_t channel, int16_t wave) override
+    {
+        return Server(GenSetWaveType(app_, channel, wave));
+    }
+    int32_t GetWaveType(int16_t channel, int16_t& wave) override
+    {
+        return Server(GenGetWaveType(app_, channel, &wave));
+    }
+    int32_t SetArbitraryDataFile(int16_t channel, const std::string& path) override
+    {
+        std::string p = path;
+        return Server(GenSetArbitraryDataFile(app_, channel, p.data()));
+    }
+    int32_t GetArbitraryDataFile(int16_t channel, std::string& path) override
+    {
+        char buffer[GEN_NAME_BUFFER_SIZE];
+        int code = GenGetArbitraryDataFile(app_, channel, buffer);
+        path = buffer;
+        return Server(code);
+    }
+    int32_t SetAoSweep(int16_t channel, int16_t type, int16_t times, float start, float stop) override
+    {
+        return Server(GenSetAoSweep(app_, channel, type, times, start, stop));
+    }
+    int32_t GetAoSweep(int16_t channel, int16_t& type, int16_t& times, float& start, float& stop) override
+    {
+        return Server(GenGetAoSweep(app_, channel, &type, &times, &start, &stop));
+    }
+
+  private:
+    // The server code behind a library answer; the server itself never answers
+    // the library's own codes, so the way back is unique.
+    static int32_t Server(int code)
+    {
+        switch (code) {
+        case 3:
+            return 1;
+        case 4:
+            return 2;
+        case GEN_DEVICE_NAME_INVALID:
+            return 20000;
+        case GEN_START_FAILED:
+            return 24003;
+        case GEN_STOP_FAILED:
+            return 24004;
+        case GEN_BASIC_MODE:
+            return 27000;
+        default:
+            return code;
+        }
+    }
+    short app_ = -1;
+};
+
+// The cases a library client can make: one open at the start (the library has
+// no document before it), no close before the end, and DAC000 as first device.
+bool LibraryCanRun(const orvane::testing::MethodCase& c)
+{
+    using orvane::testing::M;
+    if (c.calls.empty() || c.calls.front().method != M::kOpen || c.calls.front().code != 0)
+        return false;
+    for (size_t i = 1; i < c.calls.size(); ++i) {
+        if (c.calls[i].method == M::kOpen || c.calls[i].method == M::kClose)
+            return false;
+    }
+    return c.board.find("analog_output = 0") == std::string::npos;
+}
+
+TEST_F(CapiServer, SharedMethodCasesThroughTheLibrary)
+{
+    int run = 0;
+    for (const auto& c : orvane::testing::MethodCases()) {
+        if (!LibraryCanRun(c))
+            continue;
+        ++run;
+        const std::string dir = Folder() + "/case" + std::to_string(run);
+        fs::create_directories(dir);
+        for (const auto& [name, text] : c.files)
+            std::ofstream(dir + "/" + name, std::ios::binary) << text;
+        WriteConfig(c.board);
+        std::vector<std::string> faults;
+        {
+            LibraryClient client;
+            faults = orvane::testing::RunCase(client, c, dir);
+        }
+        for (const std::string& fault : faults)
+            ADD_FAILURE() << c.name << ": " << fault;
+    }
+    EXPECT_GT(run, 0);
+}
+#endif
 
 } // namespace
