@@ -350,6 +350,19 @@ TEST_F(CapiServer, ServerKilledUnderAnOpenConnection)
     EXPECT_EQ(GenOpenApplication(kDevice, &app_, 1), GEN_OK);
 }
 
+TEST_F(CapiServer, LongTextsAreCutAtACharacter)
+{
+    // 255 bytes: the last character would end past the 254 the caller's buffer holds.
+    std::string name = std::string(252, 'x') + "日";
+    WriteConfig("[" + name + "]\n");
+    ASSERT_EQ(GenOpenApplication(name.data(), &app_, 1), GEN_OK);
+    char buffer[GEN_NAME_BUFFER_SIZE + 1];
+    std::memset(buffer, 'z', sizeof buffer);
+    ASSERT_EQ(GenGetDeviceName(app_, buffer), GEN_OK);
+    EXPECT_EQ(std::string(buffer), std::string(252, 'x'));
+    EXPECT_EQ(buffer[GEN_NAME_BUFFER_SIZE], 'z');
+}
+
 #ifdef ORVANE_HAVE_METHOD_CASES
 // The shared table of method cases, through the library: the codes the server
 // answers come back as the library maps them, so the client maps them back.
