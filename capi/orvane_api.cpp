@@ -189,9 +189,9 @@ extern "C" {
 __attribute__((visibility("default"))) int GenOpenApplication(char* DeviceName, short* AppId, short OpenMode)
 {
     StateGuard guard;
-    State& s = *state;
-    if (!s.library_lock.IsOpen())
+    if (!state || !state->library_lock.IsOpen())
         return GEN_RESOURCE_FAILED;
+    State& s = *state;
     if (!DeviceName)
         return GEN_INVALID_BUFFER;
     if (DeviceName[0] == '\0')
