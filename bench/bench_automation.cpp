@@ -351,7 +351,7 @@ void BM_Load32x1000(benchmark::State& state)
                     } else {
                         // Every answer must show the set-up of the call before it.
                         sd_bus_message* reply = nullptr;
-                        if (c.Call("GetChannelSetting", &reply, "nn", int16_t{0}, int16_t{0}) != 0) {
+                        if (c.Call("GetChannelSetting", &reply, "n", int16_t{0}) != 0) {
                             ++failed;
                         } else {
                             double amplitude = 0;

@@ -220,8 +220,6 @@ TEST(Output, StatusChangedFollowsTheRunAndTheLogKeepsWhatCannotBeShown)
                            .arguments()
                            .value(0)
                            .toInt();
-    if (opened == 50)
-        GTEST_SKIP() << "the method bodies are not in yet";
     ASSERT_EQ(opened, 0);
     ASSERT_EQ(c.Method(path, QStringLiteral("StartOperation"), {QVariant::fromValue<short>(0)})
                   .arguments()
@@ -259,8 +257,6 @@ TEST(Xvfb, OpenApplicationShowsTheWindow)
                            .arguments()
                            .value(0)
                            .toInt();
-    if (opened == 50)
-        GTEST_SKIP() << "the method bodies are not in yet";
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(WaitFor([&] { return ShowsWindow(pid) == 1; }));
 }
