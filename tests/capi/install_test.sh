@@ -18,6 +18,9 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 # The .pc file carries the configured prefix: point it at this one.
 cc -std=c99 -Wall -Wextra -pedantic -Werror "$example" -o "$work/first_output" \
   $(pkg-config --define-variable=prefix="$prefix" --cflags --libs orvane_api)
-LD_LIBRARY_PATH=$libdir ldd "$work/first_output" | grep -q "liborvane_api.so.1 => $libdir" || {
-  ldd "$work/first_output"; echo "example not linked to the installed library" >&2; exit 1; }
+# Captured first: grep -q would end ldd early, and pipefail would take that for a failure.
+linked=$(LD_LIBRARY_PATH=$libdir ldd "$work/first_output")
+if ! grep -q "liborvane_api.so.1 => $libdir" <<<"$linked"; then
+  echo "$linked"; echo "example not linked to the installed library" >&2; exit 1
+fi
 echo "installed and built: $work/first_output"
