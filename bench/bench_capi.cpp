@@ -4,9 +4,12 @@
 #include <benchmark/benchmark.h>
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "capi/orvane_api.h"
 #include "tests/support/private_bus.h"
@@ -101,6 +104,31 @@ void BM_GenGetDeviceSetting(benchmark::State& state)
 }
 BENCHMARK(BM_GenGetDeviceSetting)->UseRealTime();
 
+// Prints the runs as usual and keeps each benchmark's times for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+    }
+    // The median time of a benchmark, 0 when it did not run.
+    double Median(const std::string& name)
+    {
+        std::vector<double>& t = times_[name];
+        if (t.empty())
+            return 0;
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    }
+
+  private:
+    std::map<std::string, std::vector<double>> times_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,7 +140,15 @@ int main(int argc, char** argv)
         return 1;
     }
     private_bus.Export();
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const double library = reporter.Median("BM_GenGetDeviceSetting");
+    const double direct = reporter.Median("BM_SdBusGetDeviceSetting");
+    if (library > 0 && direct > 0) {
+        const double ratio = library / direct;
+        std::printf("GenGetDeviceSetting / GetDeviceSetting over sd-bus: %.2f (goal at most 1.2)\n", ratio);
+        return ratio <= 1.2 ? 0 : 1;
+    }
     return 0;
 }
