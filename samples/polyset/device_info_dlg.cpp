@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -33,7 +34,13 @@ DeviceInfoDlg::DeviceInfoDlg(const DeviceInfo& shown, QWidget* parent) : QDialog
 
     QGridLayout* grid = nullptr;
     QGroupBox* device = MakeGroup(this, "デバイス情報", &grid);
-    AddRow(grid, "チャネル数：", channels_, new QLabel("ch"));
+    auto* channels = new QWidget(this);
+    auto* channels_layout = new QHBoxLayout(channels);
+    channels_layout->setContentsMargins(0, 0, 0, 0);
+    channels_layout->addWidget(channels_);
+    channels_layout->addWidget(new QLabel("ch"));
+    channels_layout->addStretch();
+    AddRow(grid, "チャネル数：", channels);
     AddRow(grid, "周波数：", frequency_, unit_);
     QGroupBox* burst = MakeGroup(this, "発振情報", &grid);
     AddRow(grid, "タイプ：", type_);
