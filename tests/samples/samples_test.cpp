@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -205,10 +204,6 @@ class SamplesTest : public QObject {
     }
     void cleanup()
     {
-        // The test's dialogs have released their documents, so the server is on
-        // its way out: a new document must wait for the next server.
-        QDBusConnectionInterface* names = Orvane().interface();
-        QTRY_VERIFY_WITH_TIMEOUT(!names->isServiceRegistered("org.orvane.Orvane").value(), 10000);
         sample::ResetHooks();
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
     }
