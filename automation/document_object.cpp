@@ -45,12 +45,12 @@ void DocumentObject::Close()
     closed_ = true;
     if (!child_)
         return;
-    // Later, from the event loop: this may run inside a call on the window's
+    // Closed as the user closes it (hidden and deactivated first), deleted
+    // later from the event loop: this may run inside a call on the window's
     // own document, whose reply is still to be sent.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(child_->parentWidget()))
-        sub->deleteLater();
-    else
-        child_->deleteLater();
+    auto* sub = qobject_cast<QMdiSubWindow*>(child_->parentWidget());
+    if (!sub || !sub->testAttribute(Qt::WA_DeleteOnClose) || !sub->close())
+        (sub ? static_cast<QObject*>(sub) : child_.data())->deleteLater();
 }
 
 bool DocumentObject::Admit()
