@@ -336,6 +336,8 @@ TEST_F(BusTest, AnInteractiveStartRegistersAndKeepsRunning)
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), r.data.path());
+    // The program writes its settings back at start: not into the user's.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), r.data.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(kProgram, {});
