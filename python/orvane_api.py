@@ -149,8 +149,13 @@ class Generator:
     def __enter__(self):
         return self.open()
 
-    def __exit__(self, *exc):
-        self.close()
+    def __exit__(self, exc_type, exc, traceback):
+        try:
+            self.close()
+        except OrvaneError:
+            # An error already on its way out says more than a failed close.
+            if exc_type is None:
+                raise
         return False
 
     @property
