@@ -382,13 +382,18 @@ CChildFrame* CMainFrame::NewDocument(bool visible)
     QMdiSubWindow* sub = mdi_->addSubWindow(child, Qt::FramelessWindowHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     child->setAttribute(Qt::WA_DeleteOnClose, false);
-    connect(sub, &QObject::destroyed, this, [this] {
-        if (closing_)
-            return;
-        BuildMenus();
-        ShowOperationState(0);
-        UpdateCommandStates();
-    });
+    // Queued: while destroyed() is emitted the window is only half torn down and
+    // still in the MDI area's list, where the update would look at it.
+    connect(
+        sub, &QObject::destroyed, this,
+        [this] {
+            if (closing_)
+                return;
+            BuildMenus();
+            ShowOperationState(0);
+            UpdateCommandStates();
+        },
+        Qt::QueuedConnection);
     connect(&child->Doc(), &COrvaneDoc::TitleChanged, this, [this](const QString& title) {
         setWindowTitle(title.isEmpty() ? AppTitle() : title + QStringLiteral(" - ") + AppTitle());
     });
