@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <functional>
@@ -378,7 +379,14 @@ class SamplesTest : public QObject {
         Click(docket.get(), 1004);
         QCOMPARE(Result(docket.get()), QString("ImportSettingFile = 0 "));
 
-        Type(docket.get(), 1016, "square");
+        QString filter;
+        sample::CurrentHooks().browse = [&](QWidget*, const QString& f, const QString&) {
+            filter = f;
+            return Path("square");
+        };
+        docket->findChild<QToolButton*>("1016.browse")->click();
+        QCOMPARE(filter, QString("CSVFile (*.csv)"));
+        QCOMPARE(Text(docket.get(), 1016), Path("square"));
         Select(docket.get(), 1020, 1);
         Click(docket.get(), 1017);
         QCOMPARE(Result(docket.get()), QString("SaveDataFile = 0 "));
