@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -205,6 +206,10 @@ class SamplesTest : public QObject {
     }
     void cleanup()
     {
+        // The test's dialogs have released their documents, so their server is
+        // on its way out; the next test starts with a server of its own.
+        QDBusConnectionInterface* names = Orvane().interface();
+        QTRY_VERIFY_WITH_TIMEOUT(!names->isServiceRegistered("org.orvane.Orvane").value(), 10000);
         sample::ResetHooks();
         QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join('\n')));
     }
