@@ -89,7 +89,9 @@ check "$(complete_words orvane-cli pdf --lang '')" '^en ja$' "completion of --la
 
 if [ "$ORVANE_EXPECT_GUI" = 1 ]; then
   if has desktop-file-validate; then
-    out=$(desktop-file-validate "$share/applications/orvane.desktop" 2>&1) || fail "desktop-file-validate: $out"
+    for entry in "$share"/applications/*.desktop; do
+      out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate $(basename "$entry"): $out"
+    done
   else fail "desktop-file-validate is missing (scripts/deps.sh installs it)"; fi
   check "$(grep '^Exec=' "$share/applications/orvane.desktop")" '^Exec=orvane %f$' "desktop entry Exec"
   if has appstreamcli; then

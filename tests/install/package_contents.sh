@@ -28,6 +28,11 @@ expected=$(echo $ORVANE_PACKAGES | tr ' ' '\n' | sort)
 built=$(cd "$dist" && ls *.deb | sed 's/_.*//' | sort)
 [ "$built" = "$expected" ] || fail "packages built: $(echo $built), expected: $(echo $expected)"
 
+# apt resolves the packages' dependencies on this system, each other included.
+debs=()
+for p in $ORVANE_PACKAGES; do debs+=("$(deb "$p")"); done
+out=$(apt-get install -s --no-install-recommends "${debs[@]}" 2>&1) || fail "apt cannot install the packages: $out"
+
 for p in $ORVANE_PACKAGES; do
   [ -f "$(deb "$p")" ] || { fail "no package file $(deb "$p")"; continue; }
   [ "$(field "$p" Package)" = "$p" ] || fail "$p: Package is $(field "$p" Package)"
