@@ -133,7 +133,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // On a shared machine one run of each says little: by default several, taken
+    // in turns, compared by their medians. Flags given on the command line win.
+    std::vector<char*> args = {argv[0], const_cast<char*>("--benchmark_repetitions=7"),
+                               const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     orvane::testing::PrivateBus private_bus;
     if (!private_bus.Ok()) {
         std::fprintf(stderr, "%s\n", private_bus.Error().c_str());
