@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     short app = -1;
     int status = 0, close_failed = 0, code;
 
-    if (report("GenOpenApplication", GenOpenApplication(device, &app, 1)) != GEN_OK) return 1;
+    if (report("GenOpenApplication", GenOpenApplication(device, &app, 1)) != GEN_OK)
+        return 1;
 
     /* Two channels at 1 kHz: a sine of 2 V on channel 0, a square of 1 V with 25 % duty on 1. */
     code = report("GenSetDeviceSetting", GenSetDeviceSetting(app, 2, 1000.0f, 0, 0));
