@@ -165,3 +165,20 @@ TEST(CapiLock, HeldAgainstAnotherProcessUntilClosed)
     lock.Close();
     EXPECT_TRUE(other_process_gets_it());
 }
+
+TEST(CapiNoBus, AFailedBindingFreesTheConnection)
+{
+    const std::string runtime = testing::TempDir() + "/capi-no-bus";
+    std::filesystem::create_directories(runtime);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime + "/no-such-socket").c_str(), 1);
+    char device[] = "DAC000";
+    short app = -1;
+    EXPECT_EQ(GenOpenApplication(device, &app, 1), GEN_CREATE_OBJECT_FAILED);
+    EXPECT_EQ(GenOpenApplication(device, &app, 1), GEN_CREATE_OBJECT_FAILED) << "the lock stayed taken";
+    EXPECT_EQ(app, -1);
+    capi::LockFile other;
+    ASSERT_TRUE(other.Open(runtime, "orvane_api-connection.lock"));
+    EXPECT_TRUE(other.TryLock());
+    EXPECT_EQ(GenStartOperation(0), GEN_INVALID_APPID);
+}
