@@ -28,7 +28,8 @@ QComboBox* MakeList(QWidget* parent, int id)
 {
     auto* list = new QComboBox(parent);
     list->setObjectName(QString::number(id));
-    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Lists fill their column, so that the buttons beside them line up.
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return list;
 }
 
@@ -123,7 +124,7 @@ QLineEdit* SampleDlg::MakeResultBox(int id)
     result_->setReadOnly(true);
     // Room for the longest line the box shows, the binding failure.
     const QString longest = QString::fromUtf8(kBindFailedText) + QStringLiteral("  ");
-    result_->setMinimumWidth(result_->fontMetrics().horizontalAdvance(longest) + 16);
+    result_->setMinimumWidth(result_->fontMetrics().horizontalAdvance(longest) + 64);
     return result_;
 }
 

@@ -37,6 +37,7 @@ DeviceInfoDlg::DeviceInfoDlg(const DeviceInfo& shown, QWidget* parent) : QDialog
     auto* channels = new QWidget(this);
     auto* channels_layout = new QHBoxLayout(channels);
     channels_layout->setContentsMargins(0, 0, 0, 0);
+    channels_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     channels_layout->addWidget(channels_);
     channels_layout->addWidget(new QLabel("ch"));
     channels_layout->addStretch();
