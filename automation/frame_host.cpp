@@ -29,8 +29,14 @@ CDac& FrameHost::Device()
 
 void FrameHost::UpdateViews()
 {
+    // The methods update the views after their build check (or, for a
+    // frequency change while running, with the samples unchanged), so the
+    // panels need not build the output a second time.
     QuietBoxes quiet;
-    child_.Doc().UpdateAllViews();
+    COrvaneDoc& doc = child_.Doc();
+    doc.output_just_built = true;
+    doc.UpdateAllViews();
+    doc.output_just_built = false;
 }
 
 int32_t FrameHost::RunRequest(Request request)

@@ -216,6 +216,10 @@ void PanelCommon::Refresh()
 {
     COrvaneDoc& doc = Doc();
     CChildFrame& frame = Frame();
+    if (doc.output_just_built) {
+        frame.RefreshGraph();
+        return;
+    }
     const bool built = RefreshOutput(doc, last_status, [&frame] { frame.RefreshGraph(); });
     doc.last_result = built ? 1 : 0;
 }

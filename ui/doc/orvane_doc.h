@@ -55,6 +55,10 @@ class COrvaneDoc : public QObject, public DocumentRecords {
     int frame_width = 0;        // last width of the document window, 0 before the first
     int16_t mode_shown = 0;     // the mode whose panel the window shows
     CDocFrame* frame = nullptr; // the window showing the document, while it exists
+    // True while the views are updated right after the output was built from
+    // the settings (an automation method's build check): the panels then
+    // redraw the graph without building the same output again.
+    bool output_just_built = false;
 
     void AddView(CView* view);
     void RemoveView(CView* view);
