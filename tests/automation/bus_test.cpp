@@ -164,6 +164,21 @@ TEST_F(BusTest, AnAutomationStartEndsWithItsLastDocument)
     EXPECT_TRUE(a.Documents().isEmpty());
 }
 
+TEST_F(BusTest, ADocumentAskedForAsTheLastOneClosesIsServed)
+{
+    // The server leaves when its last document closes; a client that asks
+    // again at that moment gets a document of this server or of a new one,
+    // never one of a server on its way out.
+    Client a(bus_.Address());
+    for (int round = 0; round < 20; ++round) {
+        const QString path = a.CreateDocument();
+        ASSERT_FALSE(path.isEmpty()) << round;
+        const QDBusMessage status = a.Method(path, QStringLiteral("GetApplicationStatus"));
+        ASSERT_EQ(status.type(), QDBusMessage::ReplyMessage) << round << status.errorMessage().toStdString();
+        ASSERT_EQ(a.Release(path).type(), QDBusMessage::ReplyMessage) << round;
+    }
+}
+
 // ---- output status and the log ---------------------------------------------
 
 class StatusLog : public QObject {
