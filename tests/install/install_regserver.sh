@@ -14,7 +14,7 @@ XDG_DATA_HOME=$data XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=offscreen \
 service=$data/dbus-1/services/org.orvane.Orvane.service
 if [ -f "$service" ]; then
   check "$(cat "$service")" "^Name=org.orvane.Orvane$" "registered service name"
-  check "$(cat "$service")" "^Exec=\"?$(realpath "$program")\"? --automation$" "registered service Exec"
+  check "$(cat "$service")" "^Exec=[\"']?$(realpath "$program")[\"']? --automation$" "registered service Exec"
 else
   fail "no service file at $service"
 fi
