@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +35,37 @@ void AppendLine(std::string& out, const char* key, long long value)
     out += '\n';
 }
 
+// Temporary files are ".capture.tmp<pid>.<suffix>" in the capture folder:
+// short, so that the longest device name still leaves a valid file name.
+constexpr std::string_view kTempPrefix = ".capture.tmp";
+
+std::string TempPrefix(const std::string& dir)
+{
+    return dir + "/" + std::string(kTempPrefix);
+}
+
+// Removes the temporary files in `dir` whose writer is gone.
+void RemoveStale(const std::string& dir)
+{
+    const std::string_view prefix = kTempPrefix;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name.substr(0, prefix.size()) != prefix)
+            continue;
+        const std::string_view rest = name.substr(prefix.size());
+        long pid = 0;
+        const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (ec != std::errc() || end == rest.data() || *end != '.' || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            (void)::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
 bool WriteAll(int fd, const std::string& text)
 {
     const char* p = text.data();
@@ -49,22 +83,63 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
+// Where the record goes while it is written: an unnamed file of the folder,
+// which shows nothing until it is linked in place, or, where the file system
+// has none, a hidden temporary file beside the capture.
+struct Temp {
+    int fd = -1;
+    bool unnamed = false;
+    std::string name; // the named temporary file
+};
+
+bool OpenTemp(const std::string& dir, Temp& t)
+{
+    RemoveStale(dir);
+    t.fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    t.unnamed = t.fd >= 0;
+    if (t.unnamed)
+        return true;
+    t.name = TempPrefix(dir) + std::to_string(::getpid()) + ".XXXXXX";
+    t.fd = ::mkostemp(t.name.data(), O_CLOEXEC);
+    if (t.fd < 0)
+        return false;
+    // mkostemp makes the file private; a capture is as readable as any file the user writes.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(t.fd, 0666 & ~mask);
+    return true;
+}
+
+// Puts the complete record in place of `path` in `dir`; errno tells why not.
+bool Place(Temp& t, const std::string& dir, const std::string& path)
+{
+    if (!t.unnamed)
+        return ::rename(t.name.c_str(), path.c_str()) == 0;
+    // A link cannot replace a file: link under a temporary name, rename over.
+    const std::string self = "/proc/self/fd/" + std::to_string(t.fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = TempPrefix(dir) + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            t.name = std::move(name);
+            return ::rename(t.name.c_str(), path.c_str()) == 0;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 bool WriteCapture(const std::string& dir, const std::string& device, const CaptureRecord& r,
                   std::string& error)
 {
     const std::string path = dir + "/" + device + ".capture";
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
+    Temp temp;
+    if (!OpenTemp(dir, temp)) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    // mkostemp makes the file private; a capture is as readable as any file the user writes.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
 
     std::string out;
     AppendLine(out, "channels", r.channels);
@@ -97,23 +172,24 @@ bool WriteCapture(const std::string& dir, const std::string& device, const Captu
         }
         out += '\n';
         if (out.size() >= flush_at) {
-            ok = WriteAll(fd, out);
+            ok = WriteAll(temp.fd, out);
             out.clear();
         }
     }
-    ok = ok && WriteAll(fd, out);
+    ok = ok && WriteAll(temp.fd, out);
     int failure = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
+    if (ok && !Place(temp, dir, path)) {
         ok = false;
         failure = errno;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::close(temp.fd) != 0 && ok) {
         ok = false;
         failure = errno;
     }
     if (!ok) {
         error = "cannot write " + path + ": " + std::strerror(failure);
-        ::unlink(temp.c_str());
+        if (!temp.name.empty())
+            ::unlink(temp.name.c_str());
     }
     return ok;
 }

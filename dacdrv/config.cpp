@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <unordered_set>
 
 namespace dacdrv {
 
@@ -157,6 +158,9 @@ ParsedConfig ParseConfig(std::string_view text)
 {
     ParsedConfig parsed;
     std::vector<std::string> seen_keys; // keys of the current section
+    // Names seen so far, as views into `text`: a file of many sections is
+    // checked in linear time.
+    std::unordered_set<std::string_view> names;
     int line_number = 0;
     auto fail = [&](const std::string& message) {
         parsed.ok = false;
@@ -177,15 +181,14 @@ ParsedConfig ParseConfig(std::string_view text)
             if (line.back() != ']')
                 return fail("a section line must end with \"]\"");
             const std::string_view name = Trim(line.substr(1, line.size() - 2));
-            if (name.empty() || name.size() > kMaxNameLength)
-                return fail("a device name must have 1 to 255 characters");
-            // The name becomes a capture file name.
+            // The name becomes a capture file name, "<name>.capture".
+            if (name.empty() || name.size() > kMaxDeviceNameLength)
+                return fail("a device name must have 1 to " + std::to_string(kMaxDeviceNameLength) +
+                            " characters");
             if (name.find('/') != std::string_view::npos)
                 return fail("a device name must not contain \"/\"");
-            for (const DeviceConfig& d : parsed.devices) {
-                if (d.name == name)
-                    return fail("device \"" + std::string(name) + "\" is described twice");
-            }
+            if (!names.insert(name).second)
+                return fail("device \"" + std::string(name) + "\" is described twice");
             if (parsed.devices.size() >= static_cast<std::size_t>(std::numeric_limits<int16_t>::max()))
                 return fail("too many devices");
             parsed.devices.emplace_back().name = std::string(name);

@@ -54,5 +54,7 @@ bool KnownRange(int64_t code);
 
 // Longest device and type name: the callers' buffers hold 256 bytes.
 inline constexpr std::size_t kMaxNameLength = 255;
+// Longest device name: "<name>.capture" must be a file name (255 bytes).
+inline constexpr std::size_t kMaxDeviceNameLength = 255 - 8;
 
 } // namespace dacdrv

@@ -278,6 +278,10 @@ int32_t DacSetAoSamplingDataEx(int16_t id, int32_t frames, const float* samples)
         const int64_t count = static_cast<int64_t>(frames) * h.channels;
         if (count > h.device->config.memory)
             return kMemoryExceeded;
+        // A DAC has no code for a NaN or an infinity: a driver refuses them.
+        for (int64_t i = 0; i < count; ++i)
+            if (!std::isfinite(samples[i]))
+                return kSampleValue;
         h.data.assign(samples, samples + count);
         h.frames = frames;
         h.data_channels = h.channels;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "dacdrv/capture.h"
@@ -75,4 +79,42 @@ TEST_F(CaptureFile, UnwritableFolderIsReported)
     std::string error;
     EXPECT_FALSE(WriteCapture((dir_ / "missing").string(), "DAC000", r, error));
     EXPECT_NE(error.find("DAC000.capture"), std::string::npos) << error;
+}
+
+// A writer killed on the way (here by the file size limit, whose signal ends
+// the process as kill -9 would) leaves nothing in the folder; temporary files
+// of writers that are gone are removed by the next capture, and the longest
+// device name still gives a capture file.
+TEST_F(CaptureFile, KilledWritersLeaveNothingBehind)
+{
+    std::vector<float> samples(16 * 100000, 1.0f);
+    CaptureRecord r;
+    r.channels = 16;
+    r.frames = 100000;
+    r.samples = samples.data();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct rlimit small {
+            65536, 65536
+        };
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        std::string error;
+        WriteCapture(dir_.string(), "DAC000", r, error);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not stopped on the way";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
+
+    std::ofstream(dir_ / (".capture.tmp" + std::to_string(child) + ".x1y2z3")) << "left over";
+    r.frames = 1;
+    const std::string longest(247, 'D');
+    std::string error;
+    ASSERT_TRUE(WriteCapture(dir_.string(), longest, r, error)) << error;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{longest + ".capture"});
 }

@@ -98,7 +98,7 @@ TEST(BoardConfig, DefaultDevices)
 TEST(BoardConfig, BadFilesNameTheLineAndDescribeNoDevice)
 {
     const struct {
-        std::string_view text;
+        std::string text;
         const char* error; // the start of the message
     } cases[] = {
         {"[DAC000]\nresolution = sixteen\n", "line 2: resolution must be a whole number from 1 to 32"},
@@ -109,7 +109,9 @@ TEST(BoardConfig, BadFilesNameTheLineAndDescribeNoDevice)
         {"[DAC000]\ncolour = red\n", "line 2: unknown key \"colour\""},
         {"type = X\n", "line 1: \"type\" comes before the first [DEVICE] section"},
         {"[DAC000\n", "line 1: a section line must end with \"]\""},
-        {"[]\n", "line 1: a device name must have 1 to 255 characters"},
+        {"[]\n", "line 1: a device name must have 1 to 247 characters"},
+        // "<name>.capture" must still be a file name.
+        {"[" + std::string(248, 'D') + "]\n", "line 1: a device name must have 1 to 247 characters"},
         {"[../etc]\n", "line 1: a device name must not contain \"/\""},
         {"[A]\n[A]\n", "line 2: device \"A\" is described twice"},
         {"[A]\nchannels = 4\nchannels = 8\n", "line 3: \"channels\" is given twice"},
@@ -121,7 +123,7 @@ TEST(BoardConfig, BadFilesNameTheLineAndDescribeNoDevice)
         {"[A]\nfail.DacInit = 7001 before 2\n", "line 2: expected \"CODE\" or \"CODE after N\""},
         {"[A]\nfail.DacInit = 7001 after -1\n", "line 2: the count after \"after\""},
         {"[A]\nfail.DacInit = 7001 after\n", "line 2: expected \"CODE\" or \"CODE after N\""},
-        {"[A]\nchan\0nels = 4\n"sv, "line 2: the line holds a NUL byte"},
+        {std::string("[A]\nchan\0nels = 4\n"sv), "line 2: the line holds a NUL byte"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

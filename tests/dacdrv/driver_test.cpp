@@ -3,15 +3,19 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dacdrv/codes.h"
@@ -189,11 +193,21 @@ TEST_F(Board, BadFilesGiveAMessageAndNoDevices)
         int16_t id = -1;
         EXPECT_EQ(DacInit("DAC000", &id), dacdrv::kUnknownDevice);
     }
-    // A folder is no file either.
-    ::setenv("DACDRV_CONFIG", dir_.c_str(), 1);
-    ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(Names().empty());
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
+    // A folder is no file either, nor a FIFO, which is refused without
+    // waiting for a writer.
+    const fs::path fifo = dir_ / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {dir_, fifo}) {
+        ::setenv("DACDRV_CONFIG", path.c_str(), 1);
+        ::testing::internal::CaptureStderr();
+        auto listed = std::async(std::launch::async, [&] { return Names(); });
+        if (listed.wait_for(20s) != std::future_status::ready) {
+            std::fprintf(stderr, "listing the devices of %s does not return\n", path.c_str());
+            std::_Exit(1);
+        }
+        EXPECT_TRUE(listed.get().empty());
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
+    }
 }
 
 TEST_F(Board, TheListIsReadAgainFromTheStart)
@@ -217,6 +231,8 @@ TEST_F(Board, EachCheckHasItsOwnCodeAndText)
              "[NOAO]\nanalog_output = 0\n");
     const int16_t id = Open();
     const float data[1001] = {};
+    float not_numbers[8] = {};
+    not_numbers[5] = std::numeric_limits<float>::quiet_NaN();
     int16_t value = 0;
     int32_t status = 0;
     char name[256];
@@ -234,6 +250,7 @@ TEST_F(Board, EachCheckHasItsOwnCodeAndText)
         {"clock above one second", dacdrv::kSamplingClock, DacSetAoSamplingClock(id, 1000000.5f)},
         {"more frames than memory", dacdrv::kMemoryExceeded, DacSetAoSamplingDataEx(id, 1001, data)},
         {"no frames", dacdrv::kFrameCount, DacSetAoSamplingDataEx(id, 0, data)},
+        {"a sample that is not a number", dacdrv::kSampleValue, DacSetAoSamplingDataEx(id, 8, not_numbers)},
         {"repeat count above the largest", dacdrv::kRepeatCount, DacSetAoRepeatTimes(id, 101)},
         {"unknown handle", dacdrv::kBadHandle, DacSetAoChannels(1234, 1)},
         {"channel out of range", dacdrv::kChannelNumber, DacEnableAo(id, 4)},
@@ -264,6 +281,9 @@ TEST_F(Board, EachCheckHasItsOwnCodeAndText)
     EXPECT_EQ(DacSetAoChannels(id, 4), 0);
     EXPECT_EQ(DacSetAoSamplingDataEx(id, 250, data), 0);
     EXPECT_EQ(DacSetAoSamplingDataEx(id, 251, data), dacdrv::kMemoryExceeded); // 4 × 251 samples
+    not_numbers[5] = -std::numeric_limits<float>::infinity();
+    EXPECT_EQ(DacSetAoSamplingDataEx(id, 2, not_numbers), dacdrv::kSampleValue);
+    EXPECT_EQ(DacSetAoSamplingDataEx(id, 1, not_numbers), 0); // the frames given are checked, no more
     EXPECT_EQ(DacSetAoSamplingClock(id, 20.0f), 0);
     EXPECT_EQ(DacSetAoSamplingClock(id, 1000000.0f), 0);
     EXPECT_EQ(DacSetAoRepeatTimes(id, 100), 0);
