@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,11 @@ void OnInterrupt(int)
     g_interrupted = 1;
 }
 
-// Ctrl-C and a polite kill end the play the same way: output stopped, device closed.
+// Ctrl-C, a polite kill, a closed terminal and Ctrl-\\ end the play the same
+// way: output stopped, device closed. Left to their default, each would end
+// the program with a real board still playing.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 class InterruptGuard {
   public:
     InterruptGuard()
@@ -37,20 +42,19 @@ class InterruptGuard {
         struct sigaction action {};
         action.sa_handler = OnInterrupt;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &old_int_);
-        sigaction(SIGTERM, &action, &old_term_);
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            sigaction(kStopSignals[i], &action, &old_[i]);
     }
     ~InterruptGuard()
     {
-        sigaction(SIGINT, &old_int_, nullptr);
-        sigaction(SIGTERM, &old_term_, nullptr);
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            sigaction(kStopSignals[i], &old_[i], nullptr);
     }
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
   private:
-    struct sigaction old_int_ {};
-    struct sigaction old_term_ {};
+    struct sigaction old_[std::size(kStopSignals)]{};
 };
 
 // The frame of the output run on a terminal: status texts on stdout as they
@@ -74,12 +78,18 @@ class TerminalHost : public OutputHost {
     void SetRunning(int) override {}
     void RefreshGraph() override {}
     DacEventWindow EventWindow() override { return queue.Window(); }
+    void DriverCallFailed(const char* function, int32_t code) override
+    {
+        std::cerr << "orvane-cli: " << function << " failed: " << code << " " << dac.ErrorText() << "\n";
+        call_failed = true;
+    }
 
     EventQueue queue; // before dac: the device closes before the queue goes
     CDac dac;
     std::unique_ptr<DocumentRecords> doc = std::make_unique<DocumentRecords>();
     std::string status;
     bool warned = false;
+    bool call_failed = false; // a driver call failed that the run only records
 };
 
 template <class T> bool ParseNumber(const std::string& text, T& value)
@@ -102,6 +112,8 @@ int RunDevices(const std::vector<std::string>& args)
         std::cout << d.Label() << "\n";
     return 0;
 }
+
+constexpr double kMaxSeconds = 2147483647.0;
 
 struct PlayOptions {
     std::string setup;
@@ -139,8 +151,10 @@ int ParsePlayArgs(std::vector<std::string> args, PlayOptions& o)
     }
     if (has_index && (!ParseNumber(index, o.index) || o.index < 0))
         return UsageError("--index needs a list position from 0");
-    if (o.timed && (!ParseNumber(seconds, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0.0))
-        return UsageError("--seconds needs a number of seconds from 0");
+    // The bound keeps the deadline inside the clock's range.
+    if (o.timed && (!ParseNumber(seconds, o.seconds) || !std::isfinite(o.seconds) || o.seconds < 0.0 ||
+                    o.seconds > kMaxSeconds))
+        return UsageError("--seconds needs a number of seconds from 0 to 2147483647");
     return -1;
 }
 
@@ -224,10 +238,20 @@ int RunPlay(const std::vector<std::string>& args)
     }
     if (host.doc->running == 1)
         StopOutput(host);
-    host.SetStatusText(LoadText(text::kStopped));
+    const int32_t stopped = host.doc->request_result;
+    if (stopped == result::kStopFailed || stopped == result::kEnableFailed)
+        ResultError("the output did not stop cleanly", stopped);
+    else
+        host.SetStatusText(LoadText(text::kStopped));
+    const bool open = host.dac.device_id >= 0;
     host.dac.Close();
-    // A clock error ended the output: the warning is on stderr.
-    return host.warned ? 1 : 0;
+    if (open && host.dac.last_result != 0) {
+        std::cerr << "orvane-cli: DacExit failed: " << DriverError(host.dac) << "\n";
+        host.call_failed = true;
+    }
+    // A clock error ended the output (the warning is on stderr), or a driver
+    // call failed that leaves the board in doubt.
+    return host.warned || host.call_failed ? 1 : 0;
 }
 
 const char* const kPlayHelp = "Loads the set-up as 'csv' does, opens the device (the first one, the one at\n"

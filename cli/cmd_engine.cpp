@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include "cli/command.h"
@@ -80,10 +82,13 @@ int RunCsv(const std::vector<std::string>& given)
         return ResultError("channel " + channel_text + " is not one of the " +
                                std::to_string(setup->settings.channels) + " channels of " + in,
                            result::kChannelNumber);
-    const int w = one_channel ? WriteChannelCsv(out, setup->settings, setup->output, channel)
-                              : WriteAllChannelsCsv(out, setup->settings, setup->output);
+    // "-" is standard output, as the Unix tools have it.
+    FileReport report;
+    const int w = out == "-"    ? WriteCsvTo(STDOUT_FILENO, setup->settings, setup->output, channel, &report)
+                  : one_channel ? WriteChannelCsv(out, setup->settings, setup->output, channel, &report)
+                                : WriteAllChannelsCsv(out, setup->settings, setup->output, &report);
     if (w != result::kOk)
-        return ResultError("cannot write " + out, w);
+        return ResultError("cannot write " + out, w, report.failure);
     return 0;
 }
 
@@ -97,10 +102,15 @@ int RunConvert(const std::vector<std::string>& given)
         return UsageError("expected convert IN.ini OUT.ini");
     Data settings;
     int16_t mode = 0;
-    if (const int r = ReadSettingsFile(operands[0], settings, mode); r != result::kOk)
-        return ResultError("cannot read " + operands[0], r);
-    if (const int w = WriteSettingsFile(operands[1], settings, mode); w != result::kOk)
-        return ResultError("cannot write " + operands[1], w);
+    FileReport report;
+    if (const int r = ReadSettingsFile(operands[0], settings, mode, &report, LineReader::Special::kAllow);
+        r != result::kOk)
+        return ResultError("cannot read " + operands[0], r, report.failure);
+    for (int k : report.long_paths)
+        std::cerr << "orvane-cli: warning: channel " << k
+                  << ": the data file path is longer than its line holds; it is left empty\n";
+    if (const int w = WriteSettingsFile(operands[1], settings, mode, &report); w != result::kOk)
+        return ResultError("cannot write " + operands[1], w, report.failure);
     return 0;
 }
 
@@ -117,7 +127,8 @@ const std::string kCsvHelp =
     std::string("Loads a set-up as 'info' does and writes the data CSV of all channels, or\n"
                 "of channel N (counted from 0) with --channel N. When the timing or the\n"
                 "build fails nothing is written and the exit code is 1 (result 20009).\n"
-                "An existing OUT.csv is replaced only once the new file is complete.\n\n"
+                "An existing OUT.csv is replaced only once the new file is complete; a\n"
+                "read-only one is kept. OUT.csv '-' writes to standard output.\n\n"
                 "  --channel N         write the one-column file of channel N\n") +
     kDeviceCapsHelp;
 

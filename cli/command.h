@@ -8,11 +8,11 @@ namespace orvane::cli {
 
 struct Command {
     const char* name;
-    const char* usage;    // one line: "info SETTINGS.ini"
-    const char* summary;  // one line for the command list
-    int order;            // position in the command list
-    int (*run)(const std::vector<std::string>& args);  // args after the command name
-    const char* help;     // full help text of the command
+    const char* usage;                                // one line: "info SETTINGS.ini"
+    const char* summary;                              // one line for the command list
+    int order;                                        // position in the command list
+    int (*run)(const std::vector<std::string>& args); // args after the command name
+    const char* help;                                 // full help text of the command
 };
 
 bool RegisterCommand(const Command& command);
@@ -21,8 +21,10 @@ bool RegisterCommand(const Command& command);
 int UsageError(const std::string& message);
 // Prints "orvane-cli: <what>: <code> <English text of the code>" and answers 1.
 int ResultError(const std::string& what, int code);
+// ResultError followed by the system's reason, when there is one.
+int ResultError(const std::string& what, int code, const std::string& reason);
 
-}  // namespace orvane::cli
+} // namespace orvane::cli
 
-#define ORVANE_CLI_COMMAND(var, ...) \
+#define ORVANE_CLI_COMMAND(var, ...)                                                                         \
     static const bool var = ::orvane::cli::RegisterCommand(::orvane::cli::Command{__VA_ARGS__})

@@ -46,7 +46,15 @@ int UsageError(const std::string& message)
 
 int ResultError(const std::string& what, int code)
 {
-    std::cerr << "orvane-cli: " << what << ": " << code << " " << ResultText(code, kLcidEnglish) << "\n";
+    return ResultError(what, code, std::string());
+}
+
+int ResultError(const std::string& what, int code, const std::string& reason)
+{
+    std::cerr << "orvane-cli: " << what << ": " << code << " " << ResultText(code, kLcidEnglish);
+    if (!reason.empty())
+        std::cerr << " (" << reason << ")";
+    std::cerr << "\n";
     return 1;
 }
 

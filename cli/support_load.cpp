@@ -1,5 +1,6 @@
 #include "cli/support_load.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iostream>
@@ -157,9 +158,11 @@ int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& 
     out.wave_count = 1.0f;
     out.data_failed.clear();
     out.data_paths.clear();
+    out.data_reasons.clear();
+    out.report = FileReport();
 
     Data& s = out.settings;
-    out.result = ReadSettingsFile(path, s, out.mode);
+    out.result = ReadSettingsFile(path, s, out.mode, &out.report, LineReader::Special::kAllow);
     if (out.result != result::kOk)
         return out.result;
     s.resolution = caps.resolution;
@@ -168,14 +171,25 @@ int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& 
 
     const int used = std::min<int>(s.channels, static_cast<int>(s.channel_list.size()));
     out.data_paths.assign(static_cast<size_t>(used), std::string());
+    out.data_reasons.assign(static_cast<size_t>(used), std::string());
     for (int k = 0; k < used; ++k) {
         ChannelSetting& c = s.channel_list[static_cast<size_t>(k)];
         if (c.waveform != kArbitrary)
             continue;
         const std::string source = ResolveDataPath(path, std::string(c.path()));
         out.data_paths[static_cast<size_t>(k)] = source;
-        if (!LoadArbitraryData(source, c.table, k))
+        FileReport data;
+        const bool too_long = std::find(out.report.long_paths.begin(), out.report.long_paths.end(), k) !=
+                              out.report.long_paths.end();
+        if (too_long) {
+            // Rather nothing than the file some cut path happens to name.
+            c.table.fill(0.0f);
+            data.failure = "the data file path is longer than its line holds; nothing is loaded";
+        }
+        if (too_long || !LoadArbitraryData(source, c.table, k, &data)) {
             out.data_failed.push_back(k);
+            out.data_reasons[static_cast<size_t>(k)] = data.failure;
+        }
     }
 
 #ifdef ORVANE_HAVE_SYNTHESIS
@@ -193,9 +207,12 @@ int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& 
 
 void WarnDataFailures(const LoadedSetup& setup)
 {
-    for (int k : setup.data_failed)
+    for (int k : setup.data_failed) {
+        const std::string& reason = setup.data_reasons[static_cast<size_t>(k)];
         std::cerr << "orvane-cli: warning: channel " << k << ": cannot read the arbitrary data '"
-                  << setup.data_paths[static_cast<size_t>(k)] << "'; its table is zero\n";
+                  << setup.data_paths[static_cast<size_t>(k)] << "'"
+                  << (reason.empty() ? "" : " (" + reason + ")") << "; its table is zero\n";
+    }
 }
 
 std::unique_ptr<LoadedSetup> LoadReported(const std::string& path, const DeviceCaps& caps, bool require_build,
@@ -208,7 +225,7 @@ std::unique_ptr<LoadedSetup> LoadReported(const std::string& path, const DeviceC
     }
     const int32_t r = LoadSetup(path, caps, *setup);
     if (r == result::kFilePath || r == result::kFileType) {
-        exit_code = ResultError("cannot read " + path, r);
+        exit_code = ResultError("cannot read " + path, r, setup->report.failure);
         return nullptr;
     }
     WarnDataFailures(*setup);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/text_io.h"
 #include "model/settings.h"
 
 namespace orvane::cli {
@@ -57,10 +58,15 @@ struct LoadedSetup {
     // Positions of the arbitrary channels whose data could not be read; their
     // tables are zero, as the desktop program leaves them.
     std::vector<int> data_failed;
-    std::vector<std::string> data_paths; // the path each arbitrary channel was read from, by position
+    std::vector<std::string> data_paths;   // the path each arbitrary channel was read from, by position
+    std::vector<std::string> data_reasons; // why its data failed, by position
+    // Why the settings file could not be read, and the channels whose data
+    // path did not fit its line (no data is loaded for them).
+    FileReport report;
 };
 
-// Reads the settings file into a fresh default set-up with the capabilities
+// Reads the settings file (a pipe or a device will do: the user names it)
+// into a fresh default set-up with the capabilities
 // applied, loads the arbitrary data of every waveform-6 channel (its position
 // is the column; a relative path is looked for beside the settings file
 // first), solves the timing for one period, builds the output and solves

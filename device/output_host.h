@@ -7,6 +7,7 @@
 // playback thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "device/dacdrv.h"
@@ -17,7 +18,7 @@ namespace orvane {
 class CDac;
 
 class OutputHost {
-public:
+  public:
     virtual ~OutputHost() = default;
 
     // The document's records: settings, output buffer, running flag and the
@@ -43,6 +44,17 @@ public:
     // and return; the host later calls HandleDriverMessage(*this, message) on
     // its own thread. The window must stay valid while the device is open.
     virtual DacEventWindow EventWindow() = 0;
+
+    // A driver call whose failure the run only records (resetting the status,
+    // stopping, disabling a channel): `function` names it, `code` is the
+    // driver's answer, still the device's last result. The desktop program
+    // shows nothing for these; a host without a window reports them, as on a
+    // real board the output may still be running.
+    virtual void DriverCallFailed(const char* function, int32_t code)
+    {
+        (void)function;
+        (void)code;
+    }
 };
 
-}  // namespace orvane
+} // namespace orvane

@@ -123,7 +123,10 @@ const ProgramStep kProgramSteps[] = {
      }},
 };
 
-void Warn(OutputHost& host, int text_id) { host.ShowWarning(LoadText(text_id)); }
+void Warn(OutputHost& host, int text_id)
+{
+    host.ShowWarning(LoadText(text_id));
+}
 
 } // namespace
 
@@ -173,7 +176,8 @@ void StartOutput(OutputHost& host)
             return;
         }
     }
-    dac.Record(DacResetAoStatus(dac.device_id));
+    if (const int32_t code = dac.Record(DacResetAoStatus(dac.device_id)); code != 0)
+        host.DriverCallFailed("DacResetAoStatus", code);
 
     doc.running = 1;
     if (dac.Record(DacStartAo(dac.device_id)) != 0) {
@@ -194,11 +198,17 @@ void StopOutput(OutputHost& host)
     CDac& dac = host.Device();
 
     doc.running = 0;
-    if (dac.Record(DacStopAo(dac.device_id)) != 0)
+    if (const int32_t code = dac.Record(DacStopAo(dac.device_id)); code != 0) {
         doc.request_result = result::kStopFailed;
+        host.DriverCallFailed("DacStopAo", code);
+    }
     for (int16_t channel = 0; channel < doc.settings.channels; ++channel) {
-        if (!ChannelCallOk(dac.Record(DacDisableAo(dac.device_id, channel))) && doc.request_result == 0)
+        const int32_t code = dac.Record(DacDisableAo(dac.device_id, channel));
+        if (ChannelCallOk(code))
+            continue;
+        if (doc.request_result == 0)
             doc.request_result = result::kEnableFailed;
+        host.DriverCallFailed("DacDisableAo", code);
     }
     host.SetRunning(0);
 }

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +287,15 @@ TEST_F(Cli, FailuresGiveTheCodeAndItsText)
         {{"csv", "--channel", "1", ok, "x.csv"}, 1, ": 22000 Channel number is outside the settable range"},
         {{"convert", foreign, "x.ini"}, 1, ": 10003 "},
         {{"convert", ok, "no/such/folder/x.ini"}, 1, ": 10002 "},
+        // the system's reason comes with the code
+        {{"csv", ok, "no/such/folder/x.csv"},
+         1,
+         ": 10002 The setting file path is invalid (No such file or directory)"},
+        {{"csv", ok, "/dev/full"},
+         1,
+         "cannot write /dev/full: 10002 The setting file path is invalid (No space left on device)"},
+        {{"convert", ok, "/dev/full"}, 1, "(No space left on device)"},
+        {{"info", foreign}, 1, "(not a settings file)"},
         // only the first "--" ends the options
         {{"info", "--", "--"}, 1, "cannot read --: 10002 "},
         // bad usage
@@ -315,6 +326,136 @@ TEST_F(Cli, FailuresGiveTheCodeAndItsText)
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(ParseJson(o.out).at("build_ok"), "false");
     EXPECT_EQ(ParseJson(o.out).at("solve_ok"), "false");
+}
+
+// Endless input ends at once with the reader's code, in every command; a FIFO
+// named inside a settings file is refused without waiting, while one the user
+// names on the command line is read as a pipe.
+TEST_F(Cli, EndlessAndSpecialInputsDoNotHang)
+{
+    const std::string zero_data = Put("zero_data.ini", Slurp(kExamples + "/arbitrary.ini"));
+    ASSERT_EQ(::mkfifo(Path("wave.csv").c_str(), 0600), 0);
+    {
+        std::string text = Slurp(zero_data);
+        const size_t at = text.find("data_filepath,");
+        text = text.substr(0, at) + "data_filepath,/dev/zero\r\n";
+        Put("zero_data.ini", text);
+        text = text.substr(0, at) + "data_filepath,wave.csv\r\n";
+        Put("fifo_data.ini", text);
+    }
+    // A test may not hang: the program is killed after 20 s, which fails it.
+    auto run = [&](const std::vector<std::string>& args) {
+        const std::string out_path = Path("stdout.txt");
+        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const pid_t pid = Start(args, out, -1, dir_);
+        ::close(out);
+        const pid_t guard = ::fork();
+        if (guard == 0) {
+            ::sleep(20);
+            ::kill(pid, SIGKILL);
+            ::_exit(0);
+        }
+        Outcome o;
+        o.exit_code = Wait(pid);
+        ::kill(guard, SIGKILL);
+        ::waitpid(guard, nullptr, 0);
+        o.out = Slurp(out_path);
+        o.err = Slurp(ErrPath());
+        return o;
+    };
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info", "/dev/zero"},
+                                                 {"csv", "/dev/zero", "x.csv"},
+                                                 {"convert", "/dev/zero", "x.ini"},
+                                                 {"play", "/dev/zero"}}) {
+        const Outcome o = run(args);
+        EXPECT_EQ(o.exit_code, 1) << args[0] << ": " << o.err;
+        EXPECT_NE(o.err.find("10003 The setting file type is invalid (a line longer than 65536 bytes)"),
+                  std::string::npos)
+            << o.err;
+    }
+    for (const std::string& setup : {zero_data, Path("fifo_data.ini")}) {
+        const Outcome o = run({"info", setup});
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_NE(o.err.find("(not a regular file); its table is zero"), std::string::npos) << o.err;
+    }
+
+    // The settings file itself through a pipe, as a shell hands it over.
+    ASSERT_EQ(::mkfifo(Path("setup.fifo").c_str(), 0600), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        std::ofstream(Path("setup.fifo"), std::ios::binary) << Slurp(kExamples + "/sine.ini");
+        ::_exit(0);
+    }
+    const Outcome piped = run({"info", "setup.fifo"});
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_EQ(piped.out, Run({"info", kExamples + "/sine.ini"}).out);
+}
+
+// "-" as the CSV output is standard output; a read-only output file is the
+// user's choice and stays.
+TEST_F(Cli, CsvToStandardOutputAndReadOnlyFiles)
+{
+    const std::string ok = kExamples + "/multichannel.ini";
+    for (const std::vector<std::string>& channel : {std::vector<std::string>{}, {"--channel", "1"}}) {
+        std::vector<std::string> to_file = {"csv"}, to_stdout = {"csv"};
+        to_file.insert(to_file.end(), channel.begin(), channel.end());
+        to_stdout.insert(to_stdout.end(), channel.begin(), channel.end());
+        to_file.insert(to_file.end(), {ok, "file.csv"});
+        to_stdout.insert(to_stdout.end(), {ok, "-"});
+        ASSERT_EQ(Run(to_file).exit_code, 0);
+        const Outcome o = Run(to_stdout);
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_EQ(o.out, Slurp(Path("file.csv")));
+        EXPECT_FALSE(fs::exists(Path("-")));
+    }
+    const std::string kept = Put("kept.csv", "mine\r\n");
+    ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+    const Outcome o = Run({"csv", ok, kept});
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_NE(o.err.find(": 10002 The setting file path is invalid (Permission denied)"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(Slurp(kept), "mine\r\n");
+}
+
+// A data path cut at the end of its line would name another file: nothing is
+// loaded for it, and the user is told.
+TEST_F(Cli, DataPathsLongerThanTheirLineLoadNothing)
+{
+    std::string text = Slurp(kExamples + "/arbitrary.ini");
+    const size_t at = text.find("data_filepath,");
+    // What the line cut at 510 characters would name: four folders and a file.
+    std::string cut_path;
+    for (int i = 0; i < 4; ++i)
+        cut_path += std::string(99, 'd') + "/";
+    fs::create_directories(dir_ / cut_path);
+    cut_path += std::string(510 - 14 - cut_path.size(), 'w');
+    Put(cut_path, Slurp(kExamples + "/arbitrary.csv"));
+    const std::string setup =
+        Put("long.ini", text.substr(0, at) + "data_filepath," + cut_path + "more.csv\r\n");
+    const Outcome o = Run({"csv", setup, "out.csv"});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_NE(o.err.find("the data file path is longer than its line holds; nothing is loaded"),
+              std::string::npos)
+        << o.err;
+    const std::string csv = Slurp(Path("out.csv"));
+    EXPECT_EQ(csv.substr(csv.find("Data\r\n") + 6, 8), "0.000,\r\n");
+}
+
+// Values that are not numbers build no output: no data CSV is written.
+TEST_F(Cli, SamplesThatAreNotNumbersAreNotOutput)
+{
+    for (const char* value : {"nan", "inf", "1e309"}) {
+        std::string text = Slurp(kExamples + "/sine.ini");
+        const size_t at = text.find("amplitude,");
+        text = text.substr(0, at) + "amplitude," + value + text.substr(text.find("\r\n", at));
+        const std::string setup = Put("nan.ini", text);
+        const Outcome o = Run({"csv", setup, "x.csv"});
+        EXPECT_EQ(o.exit_code, 1) << value;
+        EXPECT_NE(o.err.find(": 20009 "), std::string::npos) << o.err;
+        EXPECT_FALSE(fs::exists(Path("x.csv")));
+        EXPECT_EQ(ParseJson(Run({"info", setup}).out).at("build_ok"), "false") << value;
+    }
 }
 
 TEST_F(Cli, HelpForTheProgramAndEachCommand)

@@ -139,24 +139,54 @@ TEST_F(CliDevice, PlayStopsAfterTheGivenSeconds)
     EXPECT_GE(elapsed, std::chrono::milliseconds(300));
 }
 
-TEST_F(CliDevice, PlayStopsOnInterrupt)
+// Ctrl-C, a polite kill, a closed terminal and Ctrl-\\ all stop the output
+// and close the device before the program ends.
+TEST_F(CliDevice, PlayStopsOnInterruptAndTheOtherEndingSignals)
 {
     Board("[DAC000]\n");
     const fs::path setup = Setup(QuickSetup(0));
-    int out_fd = -1;
-    const pid_t pid = Spawn({"play", setup.string()}, out_fd);
-    ASSERT_GT(pid, 0);
-    std::string out;
-    while (out.find("Running\n") == std::string::npos) {
-        const std::string chunk = ReadSome(out_fd);
-        if (chunk.empty())
-            break;
-        out += chunk;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        int out_fd = -1;
+        const pid_t pid = Spawn({"play", setup.string()}, out_fd);
+        ASSERT_GT(pid, 0);
+        std::string out;
+        while (out.find("Running\n") == std::string::npos) {
+            const std::string chunk = ReadSome(out_fd);
+            if (chunk.empty())
+                break;
+            out += chunk;
+        }
+        ::kill(pid, signal);
+        const Outcome o = Finish(pid, out_fd, out);
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_EQ(o.out, "Running\nStopped\n");
     }
-    ::kill(pid, SIGINT);
-    const Outcome o = Finish(pid, out_fd, out);
-    EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(o.out, "Running\nStopped\n");
+}
+
+// A stop, disable, status reset or close the board refuses leaves it in
+// doubt: said on stderr, exit code 1, and no "Stopped" after a failed stop.
+TEST_F(CliDevice, PlayReportsDriverCallsThatFailAroundTheRun)
+{
+    const struct {
+        const char* board;
+        const char* out;
+        std::vector<const char*> said;
+    } cases[] = {
+        {"[DAC000]\nfail.DacStopAo = 7001\n", "Running\n", {"DacStopAo failed: 7001", ": 24004 "}},
+        {"[DAC000]\nfail.DacDisableAo = 7002\n", "Running\n", {"DacDisableAo failed: 7002", ": 24002 "}},
+        {"[DAC000]\nfail.DacResetAoStatus = 7003\n", "Running\nStopped\n", {"DacResetAoStatus failed: 7003"}},
+        {"[DAC000]\nfail.DacExit = 7004\n", "Running\nStopped\n", {"DacExit failed: 7004"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        Board(c.board);
+        const Outcome o = Run({"play", Setup(QuickSetup(0)).string(), "--seconds", "0.1"});
+        EXPECT_EQ(o.exit_code, 1) << o.err;
+        EXPECT_EQ(o.out, c.out);
+        for (const char* said : c.said)
+            EXPECT_NE(o.err.find(said), std::string::npos) << o.err;
+    }
 }
 
 TEST_F(CliDevice, PlayPrintsTheReportWhenProgrammingFails)
@@ -206,6 +236,10 @@ TEST_F(CliDevice, PlayRefusesWhatItCannotOpen)
     EXPECT_EQ(Run({"play", (dir_ / "missing.ini").string()}).exit_code, 1);
     EXPECT_EQ(Run({"play"}).exit_code, 2);
     EXPECT_EQ(Run({"play", setup.string(), "--seconds", "-1"}).exit_code, 2);
+    // Beyond the clock's range the deadline would overflow.
+    EXPECT_EQ(Run({"play", setup.string(), "--seconds", "1e10"}).exit_code, 2);
+    EXPECT_EQ(Run({"play", setup.string(), "--seconds", "2147483648"}).exit_code, 2);
+    EXPECT_EQ(Run({"play", setup.string(), "--seconds", "2147483647"}).exit_code, 0); // the repeat ends it
     EXPECT_EQ(Run({"play", setup.string(), "--device", "DAC000", "--index", "0"}).exit_code, 2);
 }
 
