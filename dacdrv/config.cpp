@@ -181,10 +181,9 @@ ParsedConfig ParseConfig(std::string_view text)
             if (line.back() != ']')
                 return fail("a section line must end with \"]\"");
             const std::string_view name = Trim(line.substr(1, line.size() - 2));
-            // The name becomes a capture file name, "<name>.capture".
-            if (name.empty() || name.size() > kMaxDeviceNameLength)
-                return fail("a device name must have 1 to " + std::to_string(kMaxDeviceNameLength) +
-                            " characters");
+            if (name.empty() || name.size() > kMaxNameLength)
+                return fail("a device name must have 1 to 255 characters");
+            // The name becomes a capture file name.
             if (name.find('/') != std::string_view::npos)
                 return fail("a device name must not contain \"/\"");
             if (!names.insert(name).second)

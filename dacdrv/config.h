@@ -54,7 +54,8 @@ bool KnownRange(int64_t code);
 
 // Longest device and type name: the callers' buffers hold 256 bytes.
 inline constexpr std::size_t kMaxNameLength = 255;
-// Longest device name: "<name>.capture" must be a file name (255 bytes).
-inline constexpr std::size_t kMaxDeviceNameLength = 255 - 8;
+// Longest device name while DACDRV_CAPTURE is set: "<name>.capture" must be
+// a file name (255 bytes).
+inline constexpr std::size_t kMaxCaptureNameLength = 255 - 8;
 
 } // namespace dacdrv

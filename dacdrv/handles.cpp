@@ -127,6 +127,16 @@ void Load(Driver& d)
             Report(d, "DACDRV_CONFIG file " + d.source + ", " + parsed.error + "; no devices");
             return;
         }
+        // A capture named after a longer name could never be written.
+        const char* capture = std::getenv("DACDRV_CAPTURE");
+        for (const DeviceConfig& c : parsed.devices) {
+            if (capture != nullptr && *capture != '\0' && c.name.size() > kMaxCaptureNameLength) {
+                Report(d, "DACDRV_CONFIG file " + d.source + ", device " + c.name.substr(0, 16) +
+                              "...: with DACDRV_CAPTURE a device name must have at most " +
+                              std::to_string(kMaxCaptureNameLength) + " characters; no devices");
+                return;
+            }
+        }
         configs = std::move(parsed.devices);
     }
     d.last_report.clear();

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     for (const dacdrv::DeviceConfig& d : parsed.devices) {
-        if (d.name.empty() || d.name.size() > dacdrv::kMaxDeviceNameLength || d.type.empty() ||
+        if (d.name.empty() || d.name.size() > dacdrv::kMaxNameLength || d.type.empty() ||
             d.type.size() > dacdrv::kMaxNameLength || !dacdrv::KnownRange(d.range))
             std::abort();
     }

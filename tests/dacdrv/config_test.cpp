@@ -109,9 +109,8 @@ TEST(BoardConfig, BadFilesNameTheLineAndDescribeNoDevice)
         {"[DAC000]\ncolour = red\n", "line 2: unknown key \"colour\""},
         {"type = X\n", "line 1: \"type\" comes before the first [DEVICE] section"},
         {"[DAC000\n", "line 1: a section line must end with \"]\""},
-        {"[]\n", "line 1: a device name must have 1 to 247 characters"},
-        // "<name>.capture" must still be a file name.
-        {"[" + std::string(248, 'D') + "]\n", "line 1: a device name must have 1 to 247 characters"},
+        {"[]\n", "line 1: a device name must have 1 to 255 characters"},
+        {"[" + std::string(256, 'D') + "]\n", "line 1: a device name must have 1 to 255 characters"},
         {"[../etc]\n", "line 1: a device name must not contain \"/\""},
         {"[A]\n[A]\n", "line 2: device \"A\" is described twice"},
         {"[A]\nchannels = 4\nchannels = 8\n", "line 3: \"channels\" is given twice"},

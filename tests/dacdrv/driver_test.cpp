@@ -210,6 +210,27 @@ TEST_F(Board, BadFilesGiveAMessageAndNoDevices)
     }
 }
 
+// With captures on, a name whose capture file name would be too long is
+// refused with the configuration, not at the first start.
+TEST_F(Board, CaptureNamesMustFitAFileName)
+{
+    const std::string longest(247, 'L');
+    const std::string text = "[" + longest + "]\n[" + std::string(248, 'M') + "]\n";
+    Describe(text);
+    EXPECT_EQ(Names().size(), 2u); // without captures any name of 255 characters will do
+    ::setenv("DACDRV_CAPTURE", dir_.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    Describe(text);
+    EXPECT_TRUE(Names().empty());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("at most 247 characters"), std::string::npos);
+    Describe("[" + longest + "]\n");
+    const int16_t id = Open(longest.c_str());
+    Program(id, 1, 2, 100.0f, 1);
+    ASSERT_EQ(DacStartAo(id), 0);
+    EXPECT_EQ(DacStopAo(id), 0);
+    EXPECT_TRUE(fs::exists(dir_ / (longest + ".capture")));
+}
+
 TEST_F(Board, TheListIsReadAgainFromTheStart)
 {
     Describe("[A]\n[B]\ntype = T-B\n");
