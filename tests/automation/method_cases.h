@@ -131,12 +131,14 @@ struct MethodCase {
 };
 
 // A settings file of the given mode and frequency with one sine channel.
-inline std::string SettingsFileText(int mode, const char* frequency, int channels = 1)
+inline std::string SettingsFileText(int mode, const char* frequency, int channels = 1,
+                                    int oscillation_type = 0)
 {
     std::string t = "Generator Waveform\r\nVersion,102\r\n[Base]\r\nmode," + std::to_string(mode) +
                     "\r\ndevname,AO-1616-SIM\r\ndevname_name,DAC000\r\nchannels," + std::to_string(channels) +
                     "\r\nfrequency_type,0\r\nfrequency," + frequency +
-                    "\r\nfrequency_unit,0\r\noscillation_type,0\r\noscillation_wave_num,2\r\n"
+                    "\r\nfrequency_unit,0\r\noscillation_type," + std::to_string(oscillation_type) +
+                    "\r\noscillation_wave_num,2\r\n"
                     "oscillation_stop_time,1.000000\r\nrepeat_times,0\r\nclock_type,0\r\nstart_trigger,0\r\n"
                     "stop_trigger,0\r\nflag_data_num,0\r\ndata_num,1000\r\n";
     for (int k = 0; k < channels; ++k)
@@ -207,6 +209,13 @@ inline const std::vector<MethodCase>& MethodCases()
           DoText(M::kExport, "{dir}/s"), DoText(M::kImport, "{dir}/s"), DoText(M::kSetName, "DAC001"),
           GetText(M::kGetName, {}, "DAC001")}},
 
+        {"opened again, the document reopens its device",
+         kTwoDevices,
+         {},
+         {DoText(M::kOpen, "DAC001", {1}), Do(M::kSetDevice, {3, 20, 0, 0}), DoText(M::kOpen, "DAC000", {0}),
+          GetText(M::kGetName, {}, "DAC000"), Get(M::kGetDevice, {}, {3, 20, 0, 0}), Do(M::kStart, {}),
+          Do(M::kStop, {})}},
+
         // Output start and stop, with the board's refusals.
         {"start and stop, each also when already there",
          kTwoDevices,
@@ -218,6 +227,11 @@ inline const std::vector<MethodCase>& MethodCases()
           RefuseText(M::kImport, "{dir}/none", {}, kBusy), RefuseText(M::kSetName, "DAC001", {}, kBusy),
           Get(M::kGetDevice, {}, {2, 1000, 0, 0}), Do(M::kStop, {}), Get(M::kStatus, {}, {0}),
           Do(M::kStop, {})}},
+        {"an external start trigger: running and waiting for it",
+         "[DAC000]\ntrigger_delay_ms = 0\n",
+         {},
+         {kOpen, Do(M::kSetOscillation, {3, 2, 0.5}), Do(M::kStart, {}), Get(M::kStatus, {}, {3}),
+          Do(M::kStop, {}), Get(M::kStatus, {}, {0})}},
         {"the driver refuses to start",
          "[DAC000]\nfail.DacStartAo = 11000\n",
          {},
