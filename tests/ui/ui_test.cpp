@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -641,7 +645,49 @@ class UiTest : public QObject, public UiFixture {
         QVERIFY(frame_->RunCommand(cmd::kOpen));
         QCOMPARE(boxes_.size(), size_t(2));
         QCOMPARE(boxes_[1].text, QStringLiteral("Failed to load file"));
+        QCOMPARE(boxes_[1].detail, QStringLiteral("not a settings file"));
         QCOMPARE(Settings().frequency, before);
+
+        // A FIFO or a device is refused at once, not waited on or read
+        // forever by the user-interface thread.
+        const QString fifo = Path("fifo.ini");
+        QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+        for (const QString& special : {fifo, QStringLiteral("/dev/zero")}) {
+            next_file_ = special;
+            QVERIFY(frame_->RunCommand(cmd::kOpen));
+            QCOMPARE(boxes_.back().text, QStringLiteral("Failed to load file"));
+            QCOMPARE(boxes_.back().detail, QStringLiteral("not a regular file"));
+        }
+        QCOMPARE(Settings().frequency, before);
+    }
+
+    // A data path too long for its line loads nothing, and the user is told;
+    // a failed save says so, with the system's reason.
+    void longDataPathsAndFailedSavesAreReported()
+    {
+        Data s;
+        s.channel_list[0].waveform = kArbitrary;
+        std::string text = SettingsText(s, 0); // ends with "data_filepath," and its line end
+        text.insert(text.size() - 2, std::string(600, 'p'));
+        const QString path = Path("long.ini");
+        WriteFile(path, text);
+        next_file_ = path;
+        QVERIFY(frame_->RunCommand(cmd::kOpen));
+        QCOMPARE(boxes_.size(), size_t(1));
+        QCOMPARE(boxes_[0].text, QStringLiteral("Failed to load file"));
+        QVERIFY2(boxes_[0].detail.startsWith(QStringLiteral("CH 0: the data file path is longer")),
+                 qPrintable(boxes_[0].detail));
+        QCOMPARE(Settings().channel_list[0].path(), std::string_view());
+
+        const QString kept = Path("kept.ini");
+        WriteFile(kept, "mine\r\n");
+        QVERIFY(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        next_file_ = kept;
+        QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        QCOMPARE(boxes_.size(), size_t(2));
+        QCOMPARE(boxes_[1].text, QStringLiteral("The setting file path is invalid"));
+        QCOMPARE(boxes_[1].detail, QString::fromLocal8Bit(std::strerror(EACCES)));
+        QVERIFY(child_->Doc().PathName() != kept);
     }
 
     // ---- about box and screenshots ---------------------------------------

@@ -198,13 +198,23 @@ int CChildFrame::ApplyWaveform(int waveform)
     return panel_->ApplyWaveform(waveform);
 }
 
-bool CChildFrame::LoadSettingsFile(const QString& path)
+bool CChildFrame::LoadSettingsFile(const QString& path, QString* detail)
 {
     Data loaded;
     int16_t mode = 0;
     const std::string file = path.toStdString();
-    if (ReadSettingsFile(file, loaded, mode) != 0)
+    FileReport report;
+    if (ReadSettingsFile(file, loaded, mode, &report) != 0) {
+        if (detail)
+            *detail = QString::fromStdString(report.failure);
         return false;
+    }
+    if (detail) {
+        for (int k : report.long_paths)
+            *detail +=
+                QStringLiteral("CH %1: the data file path is longer than its line holds; nothing is loaded\n")
+                    .arg(k);
+    }
     if (mode != doc_->mode && SwitchMode(mode) < 0)
         return false;
     if (!panel_)

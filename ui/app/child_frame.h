@@ -80,7 +80,9 @@ class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
 
     // Loads a settings file into the document (the Open command); false when
     // reading or the mode switch failed or the panel refused the set-up.
-    bool LoadSettingsFile(const QString& path);
+    // `detail` (when given) gets why the file could not be read, or, for a
+    // file that loaded, which channels' data paths were too long to load.
+    bool LoadSettingsFile(const QString& path, QString* detail = nullptr);
     // The panel copies its edits into the settings (before Save As, data saves).
     int StoreToSettings();
 

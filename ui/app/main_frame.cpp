@@ -533,7 +533,8 @@ void CMainFrame::OnCommand(int id)
         // Asked here, not in SwitchMode: automation and files switch without
         // a word, the user is told what Basic mode throws away.
         if (target == 0 && doc.mode == 1 && BasicSwitchDiscards(doc.settings) &&
-            !AskQuestion(this, {Text(text::kBasicDiscards), Text(text::kConfirmation), QuestionButtons::kOkCancel})) {
+            !AskQuestion(
+                this, {Text(text::kBasicDiscards), Text(text::kConfirmation), QuestionButtons::kOkCancel})) {
             UpdateCommandStates();
             return;
         }
@@ -592,13 +593,17 @@ void CMainFrame::OpenSettingsFile(const QString& path)
         ShowMessageBox(this, Text(text::kFailedToOpen), Text(text::kError), BoxIcon::kNone);
         return;
     }
-    if (child->LoadSettingsFile(path)) {
+    QString detail;
+    if (child->LoadSettingsFile(path, &detail)) {
         // The document now is that file: Save must write there, and the
         // title and the printout name it (also in a window saved before).
         child->Doc().SetPathName(path);
         AddRecentFile(path);
+        // Loaded, but without the data of a channel whose path was cut.
+        if (!detail.isEmpty())
+            ShowMessageBox(this, Text(text::kFailedToLoad), AppTitle(), BoxIcon::kWarning, detail);
     } else {
-        ShowMessageBox(this, Text(text::kFailedToLoad), Text(text::kError), BoxIcon::kNone);
+        ShowMessageBox(this, Text(text::kFailedToLoad), Text(text::kError), BoxIcon::kNone, detail);
     }
     UpdateCommandStates();
 }
@@ -663,10 +668,21 @@ void CMainFrame::OnSave()
         return;
     }
     const QString path = doc.PathName();
-    if (WriteSettingsFile(path.toStdString(), doc.settings, doc.mode) == 0) {
+    FileReport report;
+    if (WriteSettingsFile(path.toStdString(), doc.settings, doc.mode, &report) == 0) {
         doc.SetPathName(path);
         AddRecentFile(path);
+    } else {
+        ReportSaveFailure(report);
     }
+}
+
+void CMainFrame::ReportSaveFailure(const FileReport& report)
+{
+    // A save that fails silently is taken for one that worked: the code's
+    // text, with the system's reason as the detail.
+    ShowMessageBox(this, QString::fromStdString(ResultText(result::kFilePath, Language())), AppTitle(),
+                   BoxIcon::kWarning, QString::fromStdString(report.failure));
 }
 
 void CMainFrame::OnSaveAs()
@@ -677,9 +693,12 @@ void CMainFrame::OnSaveAs()
         return;
     child->StoreToSettings();
     COrvaneDoc& doc = child->Doc();
-    if (WriteSettingsFile(path->toStdString(), doc.settings, doc.mode) == 0) {
+    FileReport report;
+    if (WriteSettingsFile(path->toStdString(), doc.settings, doc.mode, &report) == 0) {
         doc.SetPathName(*path);
         AddRecentFile(*path);
+    } else {
+        ReportSaveFailure(report);
     }
 }
 
@@ -694,12 +713,15 @@ void CMainFrame::OnSaveData(bool all_channels)
     if (doc.Rebuild() != 1)
         return;
     const std::string file = path->toStdString();
-    const int result = all_channels ? WriteAllChannelsCsv(file, doc.settings, doc.output)
-                                    : WriteChannelCsv(file, doc.settings, doc.output, doc.current_channel);
+    FileReport report;
+    const int result = all_channels
+                           ? WriteAllChannelsCsv(file, doc.settings, doc.output, &report)
+                           : WriteChannelCsv(file, doc.settings, doc.output, doc.current_channel, &report);
     if (result == result::kSaveFailed)
         ShowMessageBox(this, Text(text::kAllocationError), Text(text::kError), BoxIcon::kError);
     else if (result != 0)
-        ShowMessageBox(this, Text(text::kSetOutputFailed), AppTitle(), BoxIcon::kWarning);
+        ShowMessageBox(this, Text(text::kSetOutputFailed), AppTitle(), BoxIcon::kWarning,
+                       QString::fromStdString(report.failure));
 }
 
 void CMainFrame::OnLanguage(int lcid)

@@ -18,6 +18,8 @@ class QToolBar;
 
 namespace orvane {
 
+struct FileReport;
+
 class CChildFrame;
 class COrvaneDoc;
 
@@ -129,6 +131,7 @@ class CMainFrame : public QMainWindow {
     void OnOpen();
     void OnSave();
     void OnSaveAs();
+    void ReportSaveFailure(const FileReport& report);
     void OnSaveData(bool all_channels);
     void OnLanguage(int lcid);
     void OnAbout();

@@ -44,15 +44,16 @@ QuietBoxes::~QuietBoxes() { --g_quiet_depth; }
 bool QuietBoxes::Active() { return g_quiet_depth > 0; }
 void SetQuietBoxSink(MessageBoxHook sink) { g_quiet_sink = std::move(sink); }
 
-void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon)
+void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon,
+                    const QString& detail)
 {
     if (QuietBoxes::Active()) {
         if (g_quiet_sink)
-            g_quiet_sink(BoxRecord{text, caption, icon});
+            g_quiet_sink(BoxRecord{text, caption, icon, detail});
         return;
     }
     if (g_box_hook) {
-        g_box_hook(BoxRecord{text, caption, icon});
+        g_box_hook(BoxRecord{text, caption, icon, detail});
         return;
     }
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
@@ -63,6 +64,8 @@ void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption
     case BoxIcon::kError: qicon = QMessageBox::Critical; break;
     }
     QMessageBox box(qicon, caption, text, QMessageBox::Ok, parent);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     box.exec();
 }
 
@@ -72,7 +75,7 @@ bool AskQuestion(QWidget* parent, const QuestionRecord& question)
 {
     if (QuietBoxes::Active()) {
         if (g_quiet_sink)
-            g_quiet_sink(BoxRecord{question.text, question.caption, BoxIcon::kNone});
+            g_quiet_sink(BoxRecord{question.text, question.caption, BoxIcon::kNone, QString()});
         return false;
     }
     if (g_question_hook)

@@ -19,11 +19,13 @@ struct BoxRecord {
     QString text;
     QString caption;
     BoxIcon icon = BoxIcon::kNone;
+    QString detail; // the system's reason, shown on request below the text
 };
 using MessageBoxHook = std::function<void(const BoxRecord&)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 // A box with an OK button.
-void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon);
+void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon,
+                    const QString& detail = QString());
 
 // A question with two answers (OK/Cancel or Yes/No): true for OK or Yes.
 enum class QuestionButtons { kOkCancel, kYesNo };
@@ -70,4 +72,4 @@ using ModalHook = std::function<int(QDialog&)>;
 void SetModalHook(ModalHook hook);
 int RunModal(QDialog& dialog);
 
-}  // namespace orvane
+} // namespace orvane
