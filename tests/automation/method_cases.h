@@ -120,6 +120,8 @@ inline Call GetText(M m, std::vector<double> in, std::string out_text, int32_t c
 
 inline const Call kOpen = DoText(M::kOpen, "", {1});
 
+inline const double kNaN = std::nan("");
+
 // The simulated board as the driver's configuration file describes it.
 inline constexpr const char* kTwoDevices = "[DAC000]\n[DAC001]\n";
 
@@ -445,6 +447,19 @@ inline const std::vector<MethodCase>& MethodCases()
          {kOpen, Do(M::kSetDevice, {4, 1, 0, 0}), Do(M::kSetSweep, {0, 2, 7, 1, 2}),
           Do(M::kSetSweep, {1, 2, 8, 1, 2}), Do(M::kSetSweep, {2, 2, 9, 1, 2}),
           Refuse(M::kSetSweep, {3, 2, 10, 1, 2}, kSweepTimes), Do(M::kSetSweep, {3, 2, 6, 1, 2})}},
+
+        {"values that are not numbers are refused",
+         kTwoDevices,
+         {},
+         {kOpen, Refuse(M::kSetDevice, {1, kNaN, 0, 0}, kFrequency),
+          Refuse(M::kSetDevice, {1, kNaN, 0, 1}, kFrequency), Refuse(M::kSetOscillation, {0, 2, kNaN}, kStop),
+          Refuse(M::kSetOscillation, {1, 2, kNaN}, kStop), Refuse(M::kSetOscillation, {2, 2, kNaN}, kStop),
+          Refuse(M::kSetChannel, {0, kNaN, 0, 0, 0, 50, 0}, kAmplitude),
+          Refuse(M::kSetChannel, {0, 1, kNaN, 0, 1, 50, 0}, kOffset),
+          Refuse(M::kSetChannel, {0, 1, 0, 0, 0, kNaN, 0}, kDuty),
+          Refuse(M::kSetChannel, {0, 1, 0, 0, 0, 50, kNaN}, kPhase),
+          Refuse(M::kSetSweep, {0, 0, 1, kNaN, 1}, kSweepStart),
+          Refuse(M::kSetSweep, {0, 1, 1, 1, kNaN}, kSweepStop)}},
 
         // Settings files.
         {"export and import: the extension, the round trip and the refusals",
