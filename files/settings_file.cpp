@@ -36,7 +36,13 @@ class Writer {
         Value(key, std::string_view(buf, static_cast<size_t>(FormatFixed(buf, value, 6) - buf)));
     }
     // "%s": the text up to its first NUL.
-    void Text(std::string_view key, std::string_view text) { Value(key, text.substr(0, text.find('\0'))); }
+    // A text is cut to what its line can hold: the reader keeps only the first
+    // characters of a line, so a longer line would not read back as written.
+    void Text(std::string_view key, std::string_view text)
+    {
+        const size_t room = orvane::Line::kMaxLineChars - key.size() - 1;
+        Value(key, text.substr(0, std::min(text.find('\0'), room)));
+    }
     const std::string& str() const { return out_; }
 
   private:

@@ -224,6 +224,25 @@ TEST_F(SettingsFile, ReadsByPositionNotByKey)
     EXPECT_EQ(shifted.repeat_times, 1);
 }
 
+// Read by position, a long text under a short key ("devname,") may land in a
+// field with a longer key: the written line must still fit what is read back.
+TEST_F(SettingsFile, LongTextUnderAShortKeyWritesALineThatReadsBack)
+{
+    std::vector<std::string> lines = kSampleLines;
+    lines[5] = "devname," + std::string(600, 'd'); // the devname_name line
+    Data s;
+    int16_t mode;
+    ASSERT_EQ(Read(Join(lines), s, mode), 0);
+    ASSERT_EQ(WriteSettingsFile(Path("out.ini"), s, mode), 0);
+    const std::string written = ReadBytes(Path("out.ini"));
+    for (size_t at = 0, end; (end = written.find("\r\n", at)) != std::string::npos; at = end + 2)
+        EXPECT_LE(end - at, Line::kMaxLineChars);
+    Data back;
+    ASSERT_EQ(ReadSettingsFile(Path("out.ini"), back, mode), 0);
+    EXPECT_EQ(SettingsText(back, mode), written);
+    EXPECT_EQ(back.devname_name, std::string(Line::kMaxLineChars - 13, 'd'));
+}
+
 TEST_F(SettingsFile, OlderVersionsLackTheDataCountLines)
 {
     std::vector<std::string> lines = kSampleLines;
