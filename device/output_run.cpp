@@ -16,6 +16,7 @@ constexpr int kTextNoOutputData = 51013;
 constexpr int kTextOneFailure = 53000;
 constexpr int kTextSeveralFailures = 53001;
 constexpr int kTextClockError = 60002;
+constexpr int kTextOutputDataFailed = 51015;
 
 // Enable and disable also answer this code when they succeed.
 constexpr int32_t kChannelAlreadySet = 20001;
@@ -138,7 +139,12 @@ int ProgramOutput(OutputHost& host)
         if (code == 0)
             continue;
         if (step.kind == StepKind::kBuild) {
+            // Not a silent no: the user is told what to reduce (a waiting
+            // automation method gets 20009 and no box), and the graph shows
+            // the set-up that was refused rather than the one before it.
             a.doc.request_result = result::kBuildFailed;
+            host.RefreshGraph();
+            Warn(host, kTextOutputDataFailed);
             return 0;
         }
         ++a.failures;
@@ -236,11 +242,36 @@ bool HandleDriverMessage(OutputHost& host, uint32_t message)
     }
 }
 
-RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool check_capacity)
+int RunningRefusalText(RunningRefusal why)
+{
+    static constexpr struct {
+        RunningRefusal why;
+        int text_id;
+    } kTexts[] = {
+        {RunningRefusal::kDataNum, 60007},
+        {RunningRefusal::kCapacity, 60008},
+        {RunningRefusal::kClock, 60009},
+        {RunningRefusal::kDriver, 60010},
+    };
+    for (const auto& t : kTexts)
+        if (t.why == why)
+            return t.text_id;
+    return 0;
+}
+
+RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool check_capacity,
+                                       RunningRefusal* why)
 {
     DocumentRecords& doc = host.Records();
     CDac& dac = host.Device();
     Data& s = doc.settings;
+    auto refuse = [why](RunningRefusal reason) {
+        if (why)
+            *why = reason;
+        return RunningFrequency::kRefused;
+    };
+    if (why)
+        *why = RunningRefusal::kNone;
 
     const int32_t status = dac.Status();
     if (status < 0 || (status & 1) == 0)
@@ -252,14 +283,14 @@ RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool c
     s.frequency = previous;
 
     if (s.flag_data_num == 0 && AutoDataNum(hz) != s.data_num)
-        return RunningFrequency::kRefused;
+        return refuse(RunningRefusal::kDataNum);
     if (check_capacity && !FitsCapacity(s, s.data_num, WaveCount(s, hz)))
-        return RunningFrequency::kRefused;
+        return refuse(RunningRefusal::kCapacity);
     const float clock = SamplingClock(doc.output.period_count, s.data_num, hz);
     if (!ClockInWindow(s, clock))
-        return RunningFrequency::kRefused;
+        return refuse(RunningRefusal::kClock);
     if (dac.Record(DacSetAoSamplingClock(dac.device_id, clock)) != 0)
-        return RunningFrequency::kRefused;
+        return refuse(RunningRefusal::kDriver);
 
     s.frequency = frequency;
     s.frequency_hz = hz;

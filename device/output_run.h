@@ -30,12 +30,25 @@ bool HandleDriverMessage(OutputHost& host, uint32_t message);
 
 // Changing the frequency while the device outputs.
 enum class RunningFrequency {
-    kNotRunning,  // the device is not busy: edit the set-up the normal way
-    kApplied,     // the new clock is in force; frequency, frequency_hz, sampling_clock updated
-    kRefused,     // refused or the driver failed: the editor shows the previous value again
+    kNotRunning, // the device is not busy: edit the set-up the normal way
+    kApplied,    // the new clock is in force; frequency, frequency_hz, sampling_clock updated
+    kRefused,    // refused or the driver failed: the editor shows the previous value again
 };
+// Why a running frequency change was refused.
+enum class RunningRefusal {
+    kNone,
+    kDataNum,  // the automatic number of data would change
+    kCapacity, // the burst at the new frequency would not fit the memory
+    kClock,    // the sampling clock would leave its window
+    kDriver,   // the driver refused the new clock
+};
+// The text id that tells the user why (0 for kNone).
+int RunningRefusalText(RunningRefusal why);
+
 // `frequency` is the new value in the set-up's frequency_type and
 // frequency_unit. The panels check the capacity; the automation skips it.
-RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool check_capacity = true);
+// On a refusal `why` (when given) says which test failed.
+RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool check_capacity = true,
+                                       RunningRefusal* why = nullptr);
 
-}  // namespace orvane
+} // namespace orvane

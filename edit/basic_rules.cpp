@@ -85,7 +85,9 @@ Clamped ConvertFrequencyUnit(float frequency, int frequency_type, int old_unit, 
     const bool to_larger = (frequency_type == 0) == (new_unit == 1);
     const double scaled = to_larger ? frequency / 1000.0 : frequency * 1000.0;
     r.text = FormatValue(to_larger ? 4 : 1, scaled);
-    r.value = ParseNumber(r.text);
+    // The same frequency in the new unit, not its rounded text: a period of
+    // 1/70 sec shown as 14.3 msec still comes back as 70.0 Hz.
+    r.value = static_cast<float>(scaled);
     r.inside = true;
     return r;
 }

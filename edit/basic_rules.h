@@ -53,7 +53,8 @@ BasicWaveform SelectBasicWaveform(Data& settings, int waveform, bool data_taken)
 
 // The frequency unit changed (unit 0 Hz or sec, 1 kHz or msec, by
 // `frequency_type`): the value is scaled by 1000 (Hz → kHz and msec → sec
-// divide) and formatted in the new unit without clamping.
+// divide) and formatted in the new unit without clamping. `value` is the
+// scaled number itself, which may carry more decimals than `text` shows.
 Clamped ConvertFrequencyUnit(float frequency, int frequency_type, int old_unit, int new_unit);
 
 // The frequency type changed between frequency and period: the reciprocal,

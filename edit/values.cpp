@@ -228,6 +228,11 @@ bool IsUnchanged(float stored, float typed)
     return fraction != 0.0 || typed == stored;
 }
 
+bool ShowsStored(int code, float stored, float typed)
+{
+    return IsUnchanged(stored, typed) || typed == ParseNumber(FormatValue(code, stored));
+}
+
 Clamped ClampField(FieldKind kind, int code, float value, float span_max, float span_min)
 {
     switch (kind) {

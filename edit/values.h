@@ -81,6 +81,12 @@ Clamped ClampCount(int code, float value, bool zero_allowed);
 // unchanged value is neither clamped, reformatted nor applied again.
 bool IsUnchanged(float stored, float typed);
 
+// True when a box showing `typed` still shows `stored` in the text form of
+// `code`, or IsUnchanged holds: a value kept with more decimals than its box
+// shows (a converted frequency unit or type, a loaded file) is not changed by
+// passing through the box or by reading the box back.
+bool ShowsStored(int code, float stored, float typed);
+
 // The kind of value an edit box holds: selects its clamp.
 enum class FieldKind : int16_t {
     kFrequency,   // ClampFrequency

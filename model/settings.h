@@ -80,6 +80,10 @@ using GenerationSettings = Data;
 struct GData {
     float wave_count = 1.0f;
     int32_t period_count = 1;
+    // False after a build that failed: the samples are not those of the
+    // set-up (a base block without its burst, or an older set-up's), and
+    // nothing should draw or output them as if they were.
+    bool built = true;
     std::vector<float> samples = std::vector<float>(kBufferSamples, 0.0f);
 };
 using OutputBuffer = GData;

@@ -391,11 +391,14 @@ bool BuildOutput(Data& s, GData& out)
 {
     // The work lists of the threads are the only other allocations; without
     // memory the build fails as it does without the burst's scratch copy.
+    bool built = false;
     try {
-        return Build(s, out);
+        built = Build(s, out);
     } catch (const std::bad_alloc&) {
-        return false;
+        built = false;
     }
+    out.built = built;
+    return built;
 }
 
 void SetSynthesisThreads(int count)

@@ -178,7 +178,7 @@ TEST_F(OutputRun, RepeatEntryWithoutAKnownMaximumPrintsNoDigits)
     EXPECT_EQ(host.warnings, std::vector<std::string>{OneFailure("Number of repeats(max:) ")});
 }
 
-TEST_F(OutputRun, AnUnbuildableBufferStopsSilently)
+TEST_F(OutputRun, AnUnbuildableBufferSaysWhatToReduce)
 {
     Board board(kQuickBoard);
     for (bool automation : {false, true}) {
@@ -195,8 +195,17 @@ TEST_F(OutputRun, AnUnbuildableBufferStopsSilently)
             host.EnterAutomationRequest();
         EXPECT_EQ(ProgramOutput(host), 0);
         EXPECT_EQ(host.doc.request_result, result::kBuildFailed);
-        EXPECT_TRUE(host.warnings.empty());
-        EXPECT_EQ(host.refreshes, 0);
+        EXPECT_FALSE(host.doc.output.built);
+        // The user is told (a waiting client gets the code only), and the
+        // graph is drawn for the refused set-up.
+        if (automation)
+            EXPECT_TRUE(host.warnings.empty());
+        else
+            EXPECT_EQ(host.warnings,
+                      std::vector<std::string>{"Failed to set output data. Please reduce number "
+                                               "of channels or reduce oscillation."});
+        EXPECT_EQ(host.refreshes, 1);
+        EXPECT_TRUE(host.statuses.empty());
     }
 }
 
@@ -296,14 +305,18 @@ TEST_F(OutputRun, FrequencyChangeWhileRunning)
     EXPECT_NEAR(s.sampling_clock, 1e6 / (100 * 150.0), 1e-3);
 
     // 250 Hz would need 50 samples per period.
-    EXPECT_EQ(ApplyRunningFrequency(host, 250.0f), RunningFrequency::kRefused);
+    RunningRefusal why = RunningRefusal::kNone;
+    EXPECT_EQ(ApplyRunningFrequency(host, 250.0f, true, &why), RunningFrequency::kRefused);
+    EXPECT_EQ(why, RunningRefusal::kDataNum);
     EXPECT_FLOAT_EQ(s.frequency, 150.0f);
 
     // With a fixed data count, the clock limit decides; the capacity check is the panels'.
     s.flag_data_num = 1;
-    EXPECT_EQ(ApplyRunningFrequency(host, 5000.0f), RunningFrequency::kRefused); // 2 µs
+    EXPECT_EQ(ApplyRunningFrequency(host, 5000.0f, true, &why), RunningFrequency::kRefused); // 2 µs
+    EXPECT_EQ(why, RunningRefusal::kClock);
     s.max_samples = 50.0f;
-    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f), RunningFrequency::kRefused);
+    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f, true, &why), RunningFrequency::kRefused);
+    EXPECT_EQ(why, RunningRefusal::kCapacity);
     EXPECT_EQ(ApplyRunningFrequency(host, 200.0f, false), RunningFrequency::kApplied);
     EXPECT_FLOAT_EQ(s.frequency_hz, 200.0f);
     // The memory holds whole samples: 50.2 of them do not fit into 50.5.
@@ -317,8 +330,14 @@ TEST_F(OutputRun, FrequencyChangeWhileRunning)
     s.oscillation_type = kNoBurst;
 
     // The board refuses the fifth clock: the previous values stay.
-    EXPECT_EQ(ApplyRunningFrequency(host, 120.0f, false), RunningFrequency::kRefused);
+    EXPECT_EQ(ApplyRunningFrequency(host, 120.0f, false, &why), RunningFrequency::kRefused);
+    EXPECT_EQ(why, RunningRefusal::kDriver);
     EXPECT_FLOAT_EQ(s.frequency, 200.0f);
+    // Each reason has its own text for the status bar.
+    for (RunningRefusal r : {RunningRefusal::kDataNum, RunningRefusal::kCapacity, RunningRefusal::kClock,
+                             RunningRefusal::kDriver})
+        EXPECT_FALSE(LoadText(RunningRefusalText(r)).empty());
+    EXPECT_EQ(RunningRefusalText(RunningRefusal::kNone), 0);
     EXPECT_NEAR(s.sampling_clock, 50.0, 1e-3);
     StopOutput(host);
 }

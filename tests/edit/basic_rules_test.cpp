@@ -156,6 +156,13 @@ TEST(BasicRules, FrequencyUnitAndTypeChanges)
         EXPECT_EQ(ConvertFrequencyUnit(c.frequency, c.type, c.old_unit, c.new_unit).text, c.text)
             << c.frequency;
 
+    // The value is the frequency itself, not its rounded text: 1/70 sec in
+    // msec and back to sec is still 1/70 sec.
+    const Clamped msec = ConvertFrequencyUnit(1.0f / 70.0f, 1, 0, 1);
+    EXPECT_EQ(msec.text, "    14.3");
+    EXPECT_FLOAT_EQ(ConvertFrequencyUnit(msec.value, 1, 1, 0).value, 1.0f / 70.0f);
+    EXPECT_FLOAT_EQ(ConvertFrequencyType(ConvertFrequencyType(70.0f, 1, 1).value, 0, 1).value, 70.0f);
+
     const Clamped period = ConvertFrequencyType(2.0f, 1, 0); // 2 Hz -> 0.5 sec
     EXPECT_EQ(period.text, "  0.5000");                      // eight wide, as the edits show it
     EXPECT_FLOAT_EQ(period.value, 0.5f);

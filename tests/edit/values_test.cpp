@@ -163,6 +163,27 @@ TEST(IsUnchanged, FiveDecimalsAndExactWholeValues)
         EXPECT_EQ(IsUnchanged(c.stored, c.typed), c.unchanged) << c.stored << " / " << c.typed;
 }
 
+TEST(ShowsStored, TheBoxTextOfAValueWithMoreDecimals)
+{
+    struct Case {
+        int code;
+        float stored, typed;
+        bool shows;
+    };
+    const Case cases[] = {
+        {4, 1.0f / 70.0f, 0.0143f, true}, // a period converted from 70 Hz
+        {1, 14.285714f, 14.3f, true},     // the same in msec
+        {1, 123.45f, 123.5f, false},      // "%8.1f" of 123.45f rounds down: 123.4
+        {1, 123.45f, 123.4f, true},
+        {4, 1.0f / 70.0f, 0.0142f, false}, // a typed change
+        {1, 70.0f, 70.0f, true},
+        {3, 1.0f, 1.000001f, false}, // whole stored values still need an exact match
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShowsStored(c.code, c.stored, c.typed), c.shows)
+            << c.code << " " << c.stored << " / " << c.typed;
+}
+
 TEST(SweepRange, UnitTextSelectsFormatAndClamp)
 {
     SetLanguage(kLcidEnglish);

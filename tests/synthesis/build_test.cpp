@@ -134,6 +134,7 @@ TEST_F(BuildTest, ChannelCountsTheBufferCannotHoldAreRefusedUntouched)
     }
     s.data_num = 16384; // exactly the buffer
     EXPECT_TRUE(BuildOutput(s, *out));
+    EXPECT_TRUE(out->built);
 }
 
 TEST_F(BuildTest, DefaultSetUp)
@@ -241,6 +242,7 @@ TEST_F(BuildTest, BurstTooLongKeepsTheBaseBlock)
     s.oscillation_wave_num = 10;
     s.oscillation_stop_wave_num = 10;
     EXPECT_FALSE(BuildOutput(s, *out));
+    EXPECT_FALSE(out->built); // nothing to draw or output as this set-up
     EXPECT_FLOAT_EQ(out->wave_count, 20.0f);
     Data plain = s;
     plain.oscillation_type = kNoBurst;

@@ -276,6 +276,12 @@ void CChildFrame::ShowWarning(const std::string& text)
     ShowMessageBox(this, QString::fromStdString(text), AppTitle(), BoxIcon::kWarning);
 }
 
+void CChildFrame::ShowStatusMessage(const QString& text)
+{
+    if (main_ && !closing_)
+        main_->ShowStatusMessage(text);
+}
+
 void CChildFrame::SetStatusText(const std::string& text)
 {
     status_text_ = text;
@@ -289,6 +295,8 @@ void CChildFrame::SetRunning(int running)
 {
     if (panel_)
         panel_->SetRunning(running);
+    if (buttons_)
+        buttons_->SetRunning(running);
     // However the output ended (the user, the automation, the driver), the
     // status bar must not go on saying that it runs.
     if (running == 0)

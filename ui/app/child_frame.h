@@ -98,6 +98,9 @@ class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
     // relative data paths are found beside it.
     const std::string& LoadingPath() const { return loading_path_; }
 
+    // A passing message in the main window's status bar; empty clears it.
+    void ShowStatusMessage(const QString& text);
+
     // The status text last set by the output run.
     const std::string& StatusText() const { return status_text_; }
 

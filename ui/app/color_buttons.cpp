@@ -35,7 +35,8 @@ void SetColorBmpButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), FromBgr(face_colour));
     if (!icon_.isNull())
-        icon_.paint(&p, QRect(0, 0, kIconSize, kIconSize), Qt::AlignLeft | Qt::AlignTop);
+        icon_.paint(&p, QRect(0, 0, kIconSize, kIconSize), Qt::AlignLeft | Qt::AlignTop,
+                    isEnabled() ? QIcon::Normal : QIcon::Disabled);
     // Keyboard users still need to see where the focus is.
     if (hasFocus()) {
         p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));

@@ -447,6 +447,18 @@ void CMainFrame::SetStatusText(const QString& text)
         state_pane_->setText(text);
 }
 
+void CMainFrame::ShowStatusMessage(const QString& text)
+{
+    if (closing_)
+        return;
+    // Long enough to be read, short enough not to hide the run state for good.
+    constexpr int kShownMs = 15000;
+    if (text.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(text, kShownMs);
+}
+
 QString CMainFrame::StatusText() const
 {
     return state_pane_->text();

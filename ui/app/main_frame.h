@@ -92,6 +92,9 @@ class CMainFrame : public QMainWindow {
     void ShowOperationState(int state);
     void SetStatusText(const QString& text);
     QString StatusText() const;
+    // A passing word over the state pane (why an edit was refused); an empty
+    // text takes it away.
+    void ShowStatusMessage(const QString& text);
 
     // Opens `path` as the Open command does after its dialog.
     void OpenSettingsFile(const QString& path);

@@ -818,7 +818,7 @@ int PanelAdvanced::StoreToSettings()
 
     if (channel_count_->currentIndex() >= 0)
         s.channels = static_cast<int16_t>(channel_count_->currentIndex() + 1);
-    s.frequency = Number(frequency_);
+    s.frequency = ShownFrequency();
     s.frequency_type = static_cast<int16_t>(Selection(frequency_type_));
     s.frequency_unit = static_cast<int16_t>(Selection(frequency_unit_));
     s.oscillation_type = static_cast<int16_t>(Selection(burst_type_));

@@ -496,7 +496,7 @@ int PanelBasic::StoreToSettings()
     }
 
     s.channels = 1;
-    s.frequency = Number(frequency_);
+    s.frequency = ShownFrequency();
     s.frequency_type = static_cast<int16_t>(std::max(frequency_type_->currentIndex(), 0));
     s.frequency_unit = static_cast<int16_t>(std::max(frequency_unit_->currentIndex(), 0));
     s.oscillation_type = kNoBurst;

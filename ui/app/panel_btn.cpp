@@ -122,6 +122,11 @@ void PanelBtn::OnUpdate(CView*)
         Select(s.channel_list[static_cast<size_t>(channel)].waveform);
 }
 
+void PanelBtn::SetRunning(int running)
+{
+    group_->setEnabled(running == 0);
+}
+
 void PanelBtn::OnWaveformButton(int w)
 {
     const int32_t status = frame_.Device().Status();

@@ -46,6 +46,10 @@ class PanelBtn : public QWidget, public CView {
     // ClearSelection, then ShowSelection with the waveform of current_channel.
     void OnUpdate(CView* sender) override;
 
+    // While the output runs no waveform can be chosen: the buttons (and
+    // their captions) show that by being disabled.
+    void SetRunning(int running);
+
     // A click on button w (also the waveform commands of the main frame).
     void OnWaveformButton(int w);
 

@@ -148,7 +148,7 @@ void PanelCommon::OnFrequencyKillFocus()
 {
     const int code = FrequencyFormatCode(frequency_type_->currentIndex(), frequency_unit_->currentIndex());
     TakeArrowTarget(cursor_, kTargetFrequency, code);
-    if (IsUnchanged(Doc().settings.frequency, Number(frequency_)))
+    if (ShowsStored(code, Doc().settings.frequency, Number(frequency_)))
         return;
     ApplyFrequencyText(frequency_->text());
 }
@@ -176,13 +176,17 @@ std::optional<PanelCommon::TypedFrequency> PanelCommon::TakeTypedFrequency(const
 
     if ((status & 1) != 0) {
         // Running: only the clock may change, and it goes to the device at once.
-        switch (ApplyRunningFrequency(Frame(), shown.value, check_capacity)) {
+        RunningRefusal why = RunningRefusal::kNone;
+        switch (ApplyRunningFrequency(Frame(), shown.value, check_capacity, &why)) {
         case RunningFrequency::kApplied:
             Show(frequency_, shown.text);
+            Frame().ShowStatusMessage(QString());
             Refresh();
             return std::nullopt;
         case RunningFrequency::kRefused:
+            // No box over a running output, but not a silent snap-back either.
             RejectFrequency();
+            Frame().ShowStatusMessage(Text(RunningRefusalText(why)));
             return std::nullopt;
         case RunningFrequency::kNotRunning:
             break; // stopped in between
@@ -266,6 +270,14 @@ void PanelCommon::HandleRequest()
 void PanelCommon::Show(QLineEdit* edit, const std::string& text)
 {
     edit->setText(QString::fromStdString(text));
+}
+
+float PanelCommon::ShownFrequency() const
+{
+    const float typed = Number(frequency_);
+    const float stored = Doc().settings.frequency;
+    const int code = FrequencyFormatCode(frequency_type_->currentIndex(), frequency_unit_->currentIndex());
+    return ShowsStored(code, stored, typed) ? stored : typed;
 }
 
 float PanelCommon::Number(const QLineEdit* edit)

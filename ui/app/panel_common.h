@@ -80,6 +80,9 @@ class PanelCommon : public SettingsPanel {
     std::optional<TypedFrequency> TakeTypedFrequency(const QString& text, int type, int unit,
                                                      bool check_capacity);
     virtual void RejectFrequency() = 0;
+    // The frequency the box holds: the stored one while the box still shows
+    // it (with its own decimals), else the typed number.
+    float ShownFrequency() const;
 
     // Arrow buttons.
     virtual void OnArrowDigit(bool more_significant) = 0;

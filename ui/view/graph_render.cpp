@@ -14,8 +14,8 @@
 #include <QSaveFile>
 #include <QTransform>
 
-#include <cmath>
 #include <QScreen>
+#include <cmath>
 
 #include "model/settings.h"
 #include "model/texts.h"
@@ -143,7 +143,8 @@ class RasterSink : public TraceSink {
             return nullptr;
         auto* image = static_cast<QImage*>(device);
         const QImage::Format f = image->format();
-        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_ARGB32)
+        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied &&
+            f != QImage::Format_ARGB32)
             return nullptr;
         const QTransform t = painter.deviceTransform();
         if (t.type() > QTransform::TxScale || t.m11() <= 0.0 || t.m22() <= 0.0)
@@ -276,7 +277,8 @@ TraceInput TracesOf(const DocumentRecords& doc, const GraphFeed& feed, const Axi
     }
     in.samples = doc.output.samples.data();
     in.channels = doc.settings.channels;
-    in.rows = feed.rows;
+    // A buffer that could not be built for this set-up has no traces to show.
+    in.rows = doc.output.built ? feed.rows : 0;
     in.y_max = axis.y_max;
     in.y_min = axis.y_min;
     in.points = feed.points;
