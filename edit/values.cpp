@@ -181,40 +181,92 @@ int LevelUnitTextId(int amplitude_unit, int range_code)
 
 Clamped ClampFrequency(int code, float value)
 {
+    const FieldLimits l = LimitsOf(FieldKind::kFrequency, code);
     if (code == 4)
-        return Limit(code, value, 10.0f, 0.0001f);
-    if (value > 10000.0f)
-        return Make(code, 10000.0f, false);
-    if (value >= 0.1f)
+        return Limit(code, value, l.high, l.low);
+    if (value > l.high)
+        return Make(code, l.high, false);
+    if (value >= l.low)
         return Make(code, value, true);
-    return Make(code, 0.1f, false);
+    return Make(code, l.low, false);
 }
 
 Clamped ClampLevel(int code, float value, int role, float span_max, float span_min)
 {
-    if (code == 3) {
-        if (role == kRoleAmplitude)
-            return Limit(code, value, 20.0f, 0.0f);
-        if (role == kRoleOffset)
-            return Limit(code, value, span_max, span_min);
+    if (code == 3 && role != kRoleAmplitude && role != kRoleOffset)
         return Make(code, value, true);
-    }
-    return Limit(code, value, 65535.0f, 0.0f);
+    const FieldLimits l =
+        LimitsOf(role == kRoleOffset ? FieldKind::kOffset : FieldKind::kAmplitude, code, span_max, span_min);
+    return Limit(code, value, l.high, l.low);
 }
 
 Clamped ClampDuty(int code, float value)
 {
-    return Limit(code, value, 100.0f, 0.0f);
+    const FieldLimits l = LimitsOf(FieldKind::kDuty, code);
+    return Limit(code, value, l.high, l.low);
 }
 
 Clamped ClampPhase(int code, float value)
 {
-    return Limit(code, value, 360.0f, -360.0f);
+    const FieldLimits l = LimitsOf(FieldKind::kPhase, code);
+    return Limit(code, value, l.high, l.low);
 }
 
 Clamped ClampCount(int code, float value, bool zero_allowed)
 {
-    return Limit(code, value, 100.0f, zero_allowed ? 0.0f : 1.0f);
+    const FieldLimits l = LimitsOf(zero_allowed ? FieldKind::kCountOrZero : FieldKind::kCount, code);
+    return Limit(code, value, l.high, l.low);
+}
+
+FieldLimits LimitsOf(FieldKind kind, int code, float span_max, float span_min)
+{
+    // In V or mA (code 3) the amplitude is held to 0..20 and the offset to
+    // the range's span; in LSB (and any other code) both to 0..65535.
+    switch (kind) {
+    case FieldKind::kFrequency:
+        return code == 4 ? FieldLimits{0.0001f, 10.0f} : FieldLimits{0.1f, 10000.0f};
+    case FieldKind::kAmplitude:
+        return code == 3 ? FieldLimits{0.0f, 20.0f} : FieldLimits{0.0f, 65535.0f};
+    case FieldKind::kOffset:
+        return code == 3 ? FieldLimits{span_min, span_max} : FieldLimits{0.0f, 65535.0f};
+    case FieldKind::kDuty:
+        return {0.0f, 100.0f};
+    case FieldKind::kPhase:
+        return {-360.0f, 360.0f};
+    case FieldKind::kCount:
+        return {1.0f, 100.0f};
+    case FieldKind::kCountOrZero:
+        return {0.0f, 100.0f};
+    }
+    return {};
+}
+
+NumberText ClassifyNumberText(std::string_view text, bool sign_allowed, bool point_allowed)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t i = 0;
+    size_t end = text.size();
+    while (i < end && blank(text[i]))
+        ++i;
+    while (end > i && blank(text[end - 1]))
+        --end;
+    if (i < end && (text[i] == '+' || text[i] == '-')) {
+        if (!sign_allowed)
+            return NumberText::kInvalid;
+        ++i;
+    }
+    int digits = 0;
+    int points = 0;
+    for (; i < end; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && point_allowed && points == 0)
+            ++points;
+        else
+            return NumberText::kInvalid;
+    }
+    return digits > 0 ? NumberText::kNumber : NumberText::kStart;
 }
 
 bool IsUnchanged(float stored, float typed)

@@ -97,6 +97,21 @@ enum class FieldKind : int16_t {
     kCount,       // ClampCount, zero not allowed
     kCountOrZero, // ClampCount, zero allowed
 };
+// The limits the clamp of `kind` holds a value to under `code` (what the
+// boxes show in their tips); the span is used by the offset only.
+struct FieldLimits {
+    float low = 0.0f;
+    float high = 0.0f;
+};
+FieldLimits LimitsOf(FieldKind kind, int code, float span_max = 0.0f, float span_min = 0.0f);
+
+// What a number box holds while it is typed into: a number (digits with at
+// most one "." as decimal separator, as the files write it, a sign where the
+// box takes one, blanks around it), the start of one (nothing yet, a sign, a
+// point), or anything else (letters, a decimal comma, a second point).
+enum class NumberText { kNumber, kStart, kInvalid };
+NumberText ClassifyNumberText(std::string_view text, bool sign_allowed, bool point_allowed);
+
 // The clamp of `kind`; the span is used by the level kinds only.
 Clamped ClampField(FieldKind kind, int code, float value, float span_max = 0.0f, float span_min = 0.0f);
 

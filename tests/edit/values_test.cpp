@@ -163,6 +163,56 @@ TEST(IsUnchanged, FiveDecimalsAndExactWholeValues)
         EXPECT_EQ(IsUnchanged(c.stored, c.typed), c.unchanged) << c.stored << " / " << c.typed;
 }
 
+TEST(NumberText, OnlyWhatCanFormANumber)
+{
+    struct Case {
+        const char* text;
+        bool sign, point;
+        NumberText is;
+    };
+    const Case cases[] = {
+        {"  1.000", true, true, NumberText::kNumber}, // as the boxes show it
+        {"-0.5", true, true, NumberText::kNumber},    {".5", true, true, NumberText::kNumber},
+        {"5.", true, true, NumberText::kNumber},      {"+3 ", true, true, NumberText::kNumber},
+        {"", true, true, NumberText::kStart},         {"   ", true, true, NumberText::kStart},
+        {"-", true, true, NumberText::kStart},        {".", true, true, NumberText::kStart},
+        {"-.", true, true, NumberText::kStart},       {"abc", true, true, NumberText::kInvalid},
+        {"2,5", true, true, NumberText::kInvalid}, // a decimal comma
+        {"1.2.3", true, true, NumberText::kInvalid},  {"1e5", true, true, NumberText::kInvalid},
+        {"1 2", true, true, NumberText::kInvalid},    {"--1", true, true, NumberText::kInvalid},
+        {"-1", false, false, NumberText::kInvalid}, // counts: digits only
+        {"1.5", false, false, NumberText::kInvalid},  {"     15", false, false, NumberText::kNumber},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassifyNumberText(c.text, c.sign, c.point), c.is) << '"' << c.text << '"';
+}
+
+TEST(LimitsOf, WhatTheClampsHoldTo)
+{
+    // Every clamp gives its limits back for values beyond them.
+    struct Case {
+        FieldKind kind;
+        int code;
+        float low, high;
+    };
+    const Case cases[] = {
+        {FieldKind::kFrequency, 1, 0.1f, 10000.0f}, {FieldKind::kFrequency, 4, 0.0001f, 10.0f},
+        {FieldKind::kAmplitude, 3, 0.0f, 20.0f},    {FieldKind::kAmplitude, 0, 0.0f, 65535.0f},
+        {FieldKind::kOffset, 3, -10.0f, 10.0f},     {FieldKind::kOffset, 0, 0.0f, 65535.0f},
+        {FieldKind::kDuty, 2, 0.0f, 100.0f},        {FieldKind::kPhase, 2, -360.0f, 360.0f},
+        {FieldKind::kCount, 0, 1.0f, 100.0f},       {FieldKind::kCountOrZero, 0, 0.0f, 100.0f},
+    };
+    for (const Case& c : cases) {
+        const FieldLimits l = LimitsOf(c.kind, c.code, 10.0f, -10.0f);
+        EXPECT_FLOAT_EQ(l.low, c.low);
+        EXPECT_FLOAT_EQ(l.high, c.high);
+        EXPECT_FLOAT_EQ(ClampField(c.kind, c.code, -1e6f, 10.0f, -10.0f).value,
+                        ParseNumber(FormatValue(c.code, c.low)));
+        EXPECT_FLOAT_EQ(ClampField(c.kind, c.code, 1e6f, 10.0f, -10.0f).value,
+                        ParseNumber(FormatValue(c.code, c.high)));
+    }
+}
+
 TEST(ShowsStored, TheBoxTextOfAValueWithMoreDecimals)
 {
     struct Case {

@@ -269,8 +269,11 @@ class UiTest : public QObject, public UiFixture {
         QCOMPARE(amp->text().trimmed(), QStringLiteral("2.001"));
         QCOMPARE(Settings().channel_list[0].amplitude, 2.001f);
 
-        // A combo box losing the focus drops the target.
-        LoseFocus(Find<QComboBox>(1108));
+        // Leaving a list keeps the target; choosing one of its entries drops it.
+        auto* type = Find<QComboBox>(1108);
+        LoseFocus(type);
+        QCOMPARE(Basic()->Cursor().arrow_target, int16_t(1));
+        emit type->activated(0);
         QCOMPARE(Basic()->Cursor().arrow_target, int16_t(0));
     }
 

@@ -149,6 +149,93 @@ class UiPanelsTest : public QObject, public UiFixture {
             QVERIFY(bar->Button(w)->isEnabled());
     }
 
+    // ---- number boxes --------------------------------------------------------
+
+    void numberBoxesTakeOnlyNumbers()
+    {
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        // Letters and a decimal comma are not taken; "." is the separator.
+        QLineEdit* phase = Edit(1023);
+        phase->setFocus();
+        phase->selectAll();
+        QTest::keyClicks(phase, QStringLiteral("abc"));
+        QVERIFY(!phase->text().contains(QLatin1Char('a')));
+        phase->selectAll();
+        QTest::keyClicks(phase, QStringLiteral("-12,5"));
+        QCOMPARE(phase->text(), QStringLiteral("-125"));
+        LoseFocus(phase);
+        QCOMPARE(Settings().channel_list[0].phase, -125.0f);
+        QTest::keyClicks(Edit(1110), QStringLiteral("-1.5")); // a count: digits only
+        QVERIFY(!Edit(1110)->text().contains(QLatin1Char('-')) &&
+                !Edit(1110)->text().contains(QLatin1Char('.')));
+
+        // A box left empty, or with only a sign, shows its stored value again.
+        const float amplitude = Settings().channel_list[0].amplitude;
+        const QString amplitude_text = Shown(1020);
+        for (const char* typed : {"", "-", "."}) {
+            Type(1003, QString::fromLatin1(typed));
+            QCOMPARE(Shown(1003), QStringLiteral("1.0"));
+            QCOMPARE(Settings().frequency_hz, 1.0f);
+            Type(1020, QString::fromLatin1(typed));
+            QCOMPARE(Shown(1020), amplitude_text);
+            QCOMPARE(Settings().channel_list[0].amplitude, amplitude);
+        }
+        QVERIFY(boxes_.empty());
+
+        // Each box names its limits in its tip and the status bar, in its unit.
+        auto tip = [&](int id) {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(Edit(id), &enter);
+            return Edit(id)->toolTip();
+        };
+        QCOMPARE(tip(1003), QStringLiteral("Accepted values: 0.1 to 10000.0 Hz"));
+        QCOMPARE(frame_->statusBar()->currentMessage(), Edit(1003)->toolTip());
+        Choose(Find<QComboBox>(1029), 1);
+        QCOMPARE(tip(1003), QStringLiteral("Accepted values: 0.0001 to 10.0000 kHz"));
+        QCOMPARE(tip(1021), QStringLiteral("Accepted values: -10.000 to 10.000 V"));
+        QCOMPARE(tip(1023), QStringLiteral("Accepted values: -360.00 to 360.00 Degree"));
+        QCOMPARE(tip(1004), QStringLiteral("Accepted values: 10 to 100000"));
+    }
+
+    void arrowKeysStepTheSelectedDigit()
+    {
+        // Basic: ↑ in the amplitude box takes the typed value and steps its last digit.
+        QLineEdit* amplitude = Edit(1020);
+        amplitude->setFocus();
+        amplitude->selectAll();
+        QTest::keyClicks(amplitude, QStringLiteral("2"));
+        QTest::keyClick(amplitude, Qt::Key_Up);
+        QCOMPARE(Shown(1020), QStringLiteral("2.001"));
+        QCOMPARE(Settings().channel_list[0].amplitude, 2.001f);
+        QTest::mouseClick(Find<QPushButton>(1083), Qt::LeftButton); // "<": the next digit
+        QTest::keyClick(amplitude, Qt::Key_Down);
+        QCOMPARE(Shown(1020), QStringLiteral("1.991"));
+
+        // Tab into the unit list keeps the target; the arrow button still steps it.
+        LoseFocus(amplitude);
+        auto* unit = Find<QComboBox>(1066);
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(unit, &in);
+        LoseFocus(unit);
+        QTest::mouseClick(Find<QPushButton>(1081), Qt::LeftButton);
+        QCOMPARE(Shown(1020), QStringLiteral("2.001"));
+        // Choosing another entry of a list ends it.
+        auto* type = Find<QComboBox>(1107);
+        type->setFocus(Qt::MouseFocusReason);
+        Choose(type, 1);
+        const QString shown = Shown(1020);
+        QTest::mouseClick(Find<QPushButton>(1081), Qt::LeftButton);
+        QCOMPARE(Shown(1020), shown);
+
+        // Advanced: the same keys in a channel box.
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        QLineEdit* phase = Edit(1023);
+        phase->setFocus();
+        QTest::keyClick(phase, Qt::Key_Up);
+        QCOMPARE(Shown(1023), QStringLiteral("0.01"));
+        QCOMPARE(Settings().channel_list[0].phase, 0.01f);
+    }
+
     // ---- the frequency in its units ------------------------------------------
 
     void frequencySurvivesPeriodAndBack()

@@ -61,6 +61,15 @@ ChannelSetting* PanelAdvanced::Shown()
     return &s.channel_list[static_cast<size_t>(k)];
 }
 
+const ChannelSetting* PanelAdvanced::Shown() const
+{
+    const Data& s = Doc().settings;
+    const int k = ShownIndex();
+    if (k < 0 || k >= static_cast<int>(s.channel_list.size()))
+        return nullptr;
+    return &s.channel_list[static_cast<size_t>(k)];
+}
+
 int PanelAdvanced::ShownIndex() const
 {
     return channel_list_->currentIndex();
@@ -311,7 +320,8 @@ void PanelAdvanced::SetSweepUnitLabels()
             text = Text(id);
             SetSweepUnit(*r, id);
         } else if (r->sweep == kSweepFrequencyOrDuty && r->waveform == kSquare) {
-            text = Text(42030).replace(QStringLiteral("%%"), QStringLiteral("%")); // a format's "%", shown once
+            text =
+                Text(42030).replace(QStringLiteral("%%"), QStringLiteral("%")); // a format's "%", shown once
         } else if (r->sweep == kSweepAmplitude || r->sweep == kSweepOffset) {
             text = Text(LevelUnitTextId(Selection(amplitude_unit_), RangeOfFirst(s)));
         }

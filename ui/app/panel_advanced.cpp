@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "edit/advanced_rules.h"
@@ -87,6 +86,7 @@ void PanelAdvanced::BuildControls()
     top->addLayout(groups);
     top->addWidget(BuildButtonRow());
     top->addStretch(1);
+    WatchLists();
 }
 
 namespace {
@@ -109,6 +109,7 @@ void PanelAdvanced::WatchEdit(QLineEdit* edit)
     // Wide enough for the longest value text ("%8.3f" of a negative offset).
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000")) + 12);
     edit->installEventFilter(this);
+    MakeNumberBox(edit, true, true);
     // Return applies the value as leaving the box does.
     connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
         QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
@@ -136,8 +137,6 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
         WatchEdit(e);
         return e;
     };
-    // Digits only; the blanks of the right-aligned "%7d" form stay allowed.
-    auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ 0-9]*")), this);
 
     int row = 0;
     g->addWidget(MakeLabel(Dlg(99001), device_group_), row++, 0, 1, 3);
@@ -162,12 +161,13 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
 
     g->addWidget(MakeLabel(Dlg(99004), device_group_), row, 0);
     wave_num_ = edit(1110);
-    wave_num_->setValidator(digits);
+    MakeNumberBox(wave_num_, false, false); // digits only
     g->addWidget(wave_num_, row, 1);
     g->addWidget(MakeLabel(Dlg(99005), device_group_), row++, 2);
 
     g->addWidget(MakeLabel(Dlg(99006), device_group_), row, 0);
     stop_value_ = edit(1111);
+    MakeNumberBox(stop_value_, false, true);
     g->addWidget(stop_value_, row, 1);
     stop_unit_ = MakeLabel(Dlg(1040), device_group_, 1040);
     g->addWidget(stop_unit_, row++, 2);
@@ -183,7 +183,7 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
     data_num_ = new QLineEdit(data_group_);
     data_num_->setObjectName(QStringLiteral("1004"));
     WatchEdit(data_num_);
-    data_num_->setValidator(digits);
+    MakeNumberBox(data_num_, false, false);
     d->addWidget(data_num_, 1, 1);
     g->addWidget(data_group_, row++, 0, 1, 3);
     g->setRowStretch(row, 1);
@@ -265,8 +265,7 @@ QWidget* PanelAdvanced::BuildChannelGroup()
 
     g->addWidget(label(Dlg(99015)), row, 0);
     sweep_time_ = edit(1041);
-    sweep_time_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[ 0-9]*")), this));
+    MakeNumberBox(sweep_time_, false, false);
     g->addWidget(sweep_time_, row, 1);
     g->addWidget(label(Dlg(99016)), row++, 2);
 
@@ -311,6 +310,8 @@ QWidget* PanelAdvanced::BuildButtonRow()
 
 bool PanelAdvanced::eventFilter(QObject* watched, QEvent* event)
 {
+    if (NumberBoxEvent(watched, event))
+        return true;
     if (event->type() == QEvent::FocusOut && !filling_ && Document() &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         if (watched == frequency_)
@@ -335,8 +336,6 @@ bool PanelAdvanced::eventFilter(QObject* watched, QEvent* event)
             OnSweepRangeKillFocus(true);
         else if (watched == sweep_end_)
             OnSweepRangeKillFocus(false);
-        else if (qobject_cast<QComboBox*>(watched))
-            ClearArrowTarget(cursor_);
     }
     return SettingsPanel::eventFilter(watched, event);
 }
@@ -371,6 +370,73 @@ int32_t PanelAdvanced::PeriodCount() const
 void PanelAdvanced::TakeTarget(int target, int code)
 {
     TakeArrowTarget(cursor_, static_cast<int16_t>(target), code);
+}
+
+std::string PanelAdvanced::StoredText(const QLineEdit* edit) const
+{
+    const Data& s = Doc().settings;
+    if (edit == frequency_)
+        return StoredFrequencyText();
+    if (edit == wave_num_)
+        return FormatValue(0, s.oscillation_wave_num);
+    if (edit == stop_value_)
+        return IsTrigger(s.oscillation_type) ? FormatValue(4, s.oscillation_stop_time)
+                                             : FormatValue(0, s.oscillation_stop_wave_num);
+    if (edit == data_num_)
+        return std::to_string(s.data_num);
+    const ChannelSetting* r = Shown();
+    if (!r)
+        return {};
+    const int level = LevelFormatCode(shown_amplitude_unit_);
+    if (edit == amplitude_)
+        return ClampLevel(level, r->amplitude, kRoleAmplitude, span_max_, span_min_).text;
+    if (edit == offset_)
+        return ClampLevel(level, r->offset, kRoleOffset, span_max_, span_min_).text;
+    if (edit == duty_)
+        return ClampDuty(2, r->duty).text;
+    if (edit == phase_)
+        return ClampPhase(2, r->phase).text;
+    if (edit == sweep_time_)
+        return FormatValue(0, r->sweep_time);
+    if (edit == sweep_start_ || edit == sweep_end_) {
+        const float v = edit == sweep_start_ ? r->sweep_item1 : r->sweep_item2;
+        return ClampSweepRange(SweepUnitText().toStdString(), r->sweep, v, span_max_, span_min_).text;
+    }
+    return {};
+}
+
+QString PanelAdvanced::LimitsTip(const QLineEdit* edit) const
+{
+    const Data& s = Doc().settings;
+    if (edit == frequency_)
+        return FrequencyLimitsTip();
+    if (edit == wave_num_)
+        return LimitsText(LimitsOf(FieldKind::kCount, 0), 0, QString());
+    if (edit == stop_value_)
+        return IsTrigger(s.oscillation_type)
+                   ? LimitsText(LimitsOf(FieldKind::kFrequency, 4), 4, stop_unit_->text())
+                   : LimitsText(LimitsOf(FieldKind::kCountOrZero, 0), 0, QString());
+    if (edit == data_num_)
+        return LimitsText({kMinDataNum, kMaxDataNum}, 0, QString());
+    const int level = LevelFormatCode(shown_amplitude_unit_);
+    if (edit == amplitude_)
+        return LimitsText(LimitsOf(FieldKind::kAmplitude, level), level, amplitude_unit_->currentText());
+    if (edit == offset_)
+        return LimitsText(LimitsOf(FieldKind::kOffset, level, span_max_, span_min_), level,
+                          offset_unit_->text());
+    if (edit == duty_)
+        return LimitsText(LimitsOf(FieldKind::kDuty, 2), 2, QStringLiteral("%"));
+    if (edit == phase_)
+        return LimitsText(LimitsOf(FieldKind::kPhase, 2), 2, Dlg(99012));
+    if (edit == sweep_time_)
+        return LimitsText(LimitsOf(FieldKind::kCount, 0), 0, Dlg(99016));
+    const ChannelSetting* r = Shown();
+    if (r && (edit == sweep_start_ || edit == sweep_end_)) {
+        const std::string unit = SweepUnitText().toStdString();
+        const SweepRangeRule rule = SweepRangeRuleFor(unit, r->sweep);
+        return LimitsText(LimitsOf(rule.kind, rule.code, span_max_, span_min_), rule.code, SweepUnitText());
+    }
+    return {};
 }
 
 QLineEdit* PanelAdvanced::EditOfTarget(int target) const

@@ -114,6 +114,9 @@ class PanelAdvanced : public PanelCommon {
     // Shared.
     int32_t PeriodCount() const;
     QLineEdit* EditOfTarget(int target) const override;
+    std::string StoredText(const QLineEdit* edit) const override;
+    QString LimitsTip(const QLineEdit* edit) const override;
+    const ChannelSetting* Shown() const;
     void TakeTarget(int target, int code);
     static int Selection(const QComboBox* box);
     bool Running() const;

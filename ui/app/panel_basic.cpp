@@ -74,6 +74,7 @@ void PanelBasic::BuildControls()
         // Room for the widest value ("-10.000", "10000.0", "65535").
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("10000.0")) + 8);
         e->installEventFilter(this);
+        MakeNumberBox(e, true, true);
         return e;
     };
     auto combo = [&](int id) {
@@ -160,10 +161,13 @@ void PanelBasic::BuildControls()
     connect(frequency_type_, &QComboBox::activated, this, &PanelBasic::OnFrequencyType);
     connect(frequency_unit_, &QComboBox::activated, this, &PanelBasic::OnFrequencyUnit);
     ConnectButtons();
+    WatchLists();
 }
 
 bool PanelBasic::eventFilter(QObject* watched, QEvent* event)
 {
+    if (NumberBoxEvent(watched, event))
+        return true;
     if (event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && Document()) {
         if (watched == amplitude_)
@@ -172,10 +176,37 @@ bool PanelBasic::eventFilter(QObject* watched, QEvent* event)
             OnLevelKillFocus(kTargetOffset);
         else if (watched == frequency_)
             OnFrequencyKillFocus();
-        else if (qobject_cast<QComboBox*>(watched))
-            ClearArrowTarget(cursor_);
     }
     return SettingsPanel::eventFilter(watched, event);
+}
+
+std::string PanelBasic::StoredText(const QLineEdit* edit) const
+{
+    if (edit == frequency_)
+        return StoredFrequencyText();
+    const Data& s = Doc().settings;
+    if (s.channel_list.empty())
+        return {};
+    const ChannelSetting& c = s.channel_list.front();
+    const int code = LevelFormatCode(shown_amplitude_unit_);
+    if (edit == amplitude_)
+        return ClampLevel(code, c.amplitude, kRoleAmplitude, span_max_, span_min_).text;
+    if (edit == offset_)
+        return ClampLevel(code, c.offset, kRoleOffset, span_max_, span_min_).text;
+    return {};
+}
+
+QString PanelBasic::LimitsTip(const QLineEdit* edit) const
+{
+    if (edit == frequency_)
+        return FrequencyLimitsTip();
+    const int code = LevelFormatCode(shown_amplitude_unit_);
+    if (edit == amplitude_)
+        return LimitsText(LimitsOf(FieldKind::kAmplitude, code), code, amplitude_unit_->currentText());
+    if (edit == offset_)
+        return LimitsText(LimitsOf(FieldKind::kOffset, code, span_max_, span_min_), code,
+                          offset_unit_->text());
+    return {};
 }
 
 void PanelBasic::FillLevelUnits(int range_code)

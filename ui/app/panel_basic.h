@@ -60,6 +60,8 @@ class PanelBasic : public PanelCommon {
     void ApplyFrequencyText(const QString& text) override;
     void RejectFrequency() override;
     QLineEdit* EditOfTarget(int target) const override;
+    std::string StoredText(const QLineEdit* edit) const override;
+    QString LimitsTip(const QLineEdit* edit) const override;
 
     QGroupBox* device_group_ = nullptr;
     QGroupBox* channel_group_ = nullptr;

@@ -2,8 +2,11 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 
 #include "device/output_run.h"
 #include "edit/refresh.h"
@@ -15,7 +18,107 @@
 
 namespace orvane {
 
+namespace {
+
+// The keys a number box takes: only what can still form a number.
+class NumberValidator : public QValidator {
+  public:
+    NumberValidator(bool sign_allowed, bool point_allowed, QObject* parent)
+        : QValidator(parent), sign_(sign_allowed), point_(point_allowed)
+    {
+    }
+    State validate(QString& input, int&) const override
+    {
+        switch (Classify(input)) {
+        case NumberText::kNumber:
+            return Acceptable;
+        case NumberText::kStart:
+            return Intermediate;
+        case NumberText::kInvalid:
+            break;
+        }
+        return Invalid;
+    }
+    NumberText Classify(const QString& text) const
+    {
+        return ClassifyNumberText(text.toStdString(), sign_, point_);
+    }
+
+  private:
+    bool sign_;
+    bool point_;
+};
+
+} // namespace
+
 PanelCommon::PanelCommon(CChildFrame& frame, QWidget* parent) : SettingsPanel(frame, parent) {}
+
+void PanelCommon::MakeNumberBox(QLineEdit* edit, bool sign_allowed, bool point_allowed)
+{
+    edit->setValidator(new NumberValidator(sign_allowed, point_allowed, edit));
+}
+
+std::string PanelCommon::StoredFrequencyText() const
+{
+    const int code = FrequencyFormatCode(frequency_type_->currentIndex(), frequency_unit_->currentIndex());
+    return ClampFrequency(code, Doc().settings.frequency).text;
+}
+
+QString PanelCommon::FrequencyLimitsTip() const
+{
+    const int code = FrequencyFormatCode(frequency_type_->currentIndex(), frequency_unit_->currentIndex());
+    return LimitsText(LimitsOf(FieldKind::kFrequency, code), code, frequency_unit_->currentText());
+}
+
+QString PanelCommon::LimitsText(FieldLimits limits, int code, const QString& unit)
+{
+    auto number = [code](float v) { return QString::fromStdString(FormatValue(code, v)).trimmed(); };
+    return Text(text::kAcceptedValues).arg(number(limits.low), number(limits.high), unit).trimmed();
+}
+
+bool PanelCommon::NumberBoxEvent(QObject* watched, QEvent* event)
+{
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    const auto* numbers = edit ? dynamic_cast<const NumberValidator*>(edit->validator()) : nullptr;
+    if (!numbers || !Document())
+        return false;
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::ToolTip: {
+        // The limits follow the unit in force, so they are named when asked for.
+        const QString tip = LimitsTip(edit);
+        edit->setToolTip(tip);
+        edit->setStatusTip(tip);
+        return false;
+    }
+    case QEvent::FocusOut:
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+            numbers->Classify(edit->text()) != NumberText::kNumber)
+            Show(edit, StoredText(edit));
+        return false;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // As leaving the box and pressing the arrow button: the typed value
+        // is taken first, and the box becomes the arrow target.
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        eventFilter(edit, &out);
+        if (cursor_.arrow_target != 0 && EditOfTarget(cursor_.arrow_target) == edit)
+            OnArrowStep(key->key() == Qt::Key_Up);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void PanelCommon::WatchLists()
+{
+    for (QComboBox* box : findChildren<QComboBox*>())
+        connect(box, &QComboBox::activated, this, [this] { ClearArrowTarget(cursor_); });
+}
 
 void PanelCommon::PaintWhite()
 {

@@ -103,6 +103,28 @@ class PanelCommon : public SettingsPanel {
     // the staged set-up, change the device.
     void HandleRequest();
 
+    // Number boxes. Each takes only what can form a number (`sign_allowed`,
+    // `point_allowed`: a sign, a decimal point); the stored value is shown
+    // again when it is left without one; its tips name its limits.
+    void MakeNumberBox(QLineEdit* edit, bool sign_allowed, bool point_allowed);
+    // The stored value of number box `edit` in its text form, and the tip
+    // naming its limits.
+    virtual std::string StoredText(const QLineEdit* edit) const = 0;
+    virtual QString LimitsTip(const QLineEdit* edit) const = 0;
+    std::string StoredFrequencyText() const;
+    QString FrequencyLimitsTip() const;
+    // "Accepted values: low to high unit", in the text form of `code`.
+    static QString LimitsText(FieldLimits limits, int code, const QString& unit);
+    // What every number box does alike, from the panel's event filter: the
+    // limits tip before it shows, the ↑ and ↓ keys stepping the selected
+    // digit as the arrow buttons do (after the typed value is taken), and a
+    // box left without a number showing its stored value again. True when the
+    // event is used up.
+    bool NumberBoxEvent(QObject* watched, QEvent* event);
+    // Choosing an entry in a list of the panel ends the arrow target (its
+    // format may have changed); only leaving a list does not. Once built.
+    void WatchLists();
+
     static void Show(QLineEdit* edit, const std::string& text);
     static float Number(const QLineEdit* edit);
 

@@ -15,7 +15,10 @@ QString AppTitle();
 
 // Ids of texts that belong to a menu or dialog resource: resource × 100000 +
 // the item's id; items without an id of their own use 99001, 99002, ...
-constexpr int ResourceText(int resource, int item) { return resource * 100000 + item; }
+constexpr int ResourceText(int resource, int item)
+{
+    return resource * 100000 + item;
+}
 
 // Ids of the few texts the program refers to by name (the output status
 // texts are in model/texts.h).
@@ -30,6 +33,7 @@ inline constexpr int kRestartNotice = 60005;
 inline constexpr int kBasicDiscards = 60006;
 inline constexpr int kAllocationError = 60003;
 inline constexpr int kSetOutputFailed = 51015;
-}  // namespace text
+inline constexpr int kAcceptedValues = 60011; // "Accepted values: %1 to %2 %3"
+} // namespace text
 
-}  // namespace orvane
+} // namespace orvane
