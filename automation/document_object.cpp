@@ -344,7 +344,9 @@ void DocumentObject::Release()
 {
     if (!Admit())
         return;
-    Close();
+    // After the reply is on its way: closing the last document ends an
+    // activated server, which must not go before it has answered.
+    QMetaObject::invokeMethod(this, &DocumentObject::Close, Qt::QueuedConnection);
 }
 
 } // namespace orvane::automation

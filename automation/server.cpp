@@ -102,6 +102,11 @@ QDBusObjectPath Server::CreateDocument()
         if (!bus_.interface()->isServiceRegistered(creator))
             OnCreatorGone(creator);
     }
+    if (leaving_ && calledFromDBus()) {
+        setDelayedReply(true);
+        held_replies_.push_back(
+            message().createReply(QVariant::fromValue(QDBusObjectPath(document->Path()))));
+    }
     return QDBusObjectPath(document->Path());
 }
 
@@ -145,12 +150,20 @@ void Server::Leave()
 {
     leaving_ = false;
     if (documents_.empty()) {
+        // A blocking round trip to the bus: every reply sent before it (the
+        // last Release's among them) has left when it returns.
+        bus_.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
         QCoreApplication::quit();
         return;
     }
     if (!bus_.registerService(QString::fromLatin1(kServiceName)))
         Log(QStringLiteral("another server took %1; this one serves its open documents")
                 .arg(QString::fromLatin1(kServiceName)));
+    for (const QDBusMessage& reply : held_replies_)
+        bus_.send(reply);
+    held_replies_.clear();
 }
 
 } // namespace orvane::automation

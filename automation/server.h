@@ -6,9 +6,11 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -60,6 +62,9 @@ class Server : public QObject, protected QDBusContext {
     std::map<int, DocumentObject*> documents_;
     int last_number_ = 0;
     bool leaving_ = false;
+    // Documents made while the name was given up: answered once it is ours
+    // again, so that the client's next call by name reaches this server.
+    std::vector<QDBusMessage> held_replies_;
 };
 
 } // namespace orvane::automation

@@ -203,11 +203,7 @@ TEST_P(BusCases, AnswerAsListed)
         ADD_FAILURE() << fault;
     // The next case's board is read only once no device is open.
     const QDBusMessage released = client.Release(path);
-    // A server that ends with this document may leave before its answer is
-    // sent; the document is gone either way.
-    const bool gone = released.type() == QDBusMessage::ReplyMessage ||
-                      released.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NoReply");
-    ASSERT_TRUE(gone) << released.errorMessage().toStdString();
+    ASSERT_EQ(released.type(), QDBusMessage::ReplyMessage) << released.errorMessage().toStdString();
     // An activated server ends with its last document: wait for that, so that
     // the next case does not reach a server on its way out.
     ASSERT_TRUE(WaitFor([&] { return !client.ServerRunning(); }));
