@@ -2,10 +2,12 @@
 // frequency that survives its unit and type changes, number boxes that take
 // numbers only, the digit keys, and texts that fit their boxes; through the
 // real widgets, offscreen on the simulated board.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -236,6 +238,30 @@ class UiPanelsTest : public QObject, public UiFixture {
         QCOMPARE(Settings().channel_list[0].phase, 0.01f);
     }
 
+    // ---- texts that fit ---------------------------------------------------------
+
+    void textsFitTheirBoxes()
+    {
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        Choose(Find<QComboBox>(1030), 2); // trigger burst: a stop time in seconds
+        Type(1111, QStringLiteral("0.2"));
+        QLineEdit* stop = Edit(1111);
+        QCOMPARE(Shown(1111), QStringLiteral("0.2000"));
+        QVERIFY(stop->width() >= stop->fontMetrics().horizontalAdvance(QStringLiteral("10.0000")) + 8);
+
+        // The end time of a long output keeps its last digit inside the graph.
+        Choose(Find<QComboBox>(1030), 1);
+        Settings().oscillation_wave_num = 10;
+        Settings().oscillation_stop_wave_num = 6;
+        QCOMPARE(child_->Doc().Rebuild(), 1);
+        child_->RefreshGraph();
+        const QImage& image = Graph()->Surface();
+        const QRgb back = image.pixel(image.width() - 1, 0);
+        for (int x = image.width() - 2; x < image.width(); ++x)
+            for (int y = image.height() - 45; y < image.height() - 20; ++y)
+                QVERIFY2(image.pixel(x, y) == back, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    }
+
     // ---- the frequency in its units ------------------------------------------
 
     void frequencySurvivesPeriodAndBack()
@@ -260,6 +286,75 @@ class UiPanelsTest : public QObject, public UiFixture {
             QCOMPARE(Settings().frequency, 70.0f);
             QCOMPARE(Settings().frequency_hz, 70.0f);
         }
+    }
+
+    // With ORVANE_SCREENSHOTS set, pictures of what these tests look at go
+    // to that folder: Basic, Advanced with 16 channels and a trigger burst,
+    // a refused OUTPUT, the Save As question and the DAC-steps view.
+    void screenshots()
+    {
+        const QString out = ScreenshotFolder();
+        if (out.isEmpty())
+            QSKIP("ORVANE_SCREENSHOTS not set");
+        // A box as the user sees it, from what the hooks recorded.
+        auto box = [&](const QString& text, const QString& caption, QMessageBox::StandardButtons buttons,
+                       const QString& name) {
+            QMessageBox b(QMessageBox::Warning, caption, text, buttons, frame_.get());
+            b.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&b));
+            b.grab().save(out + name);
+        };
+        for (int lcid : {kLcidEnglish, kLcidJapanese}) {
+            const QString suffix =
+                lcid == kLcidEnglish ? QStringLiteral("_en.png") : QStringLiteral("_ja.png");
+            CloseFrame();
+            SetLanguage(lcid);
+            ForgetDialogs();
+            QVERIFY(OpenFrame(lcid));
+            frame_->resize(1280, 800);
+            QTest::qWait(50);
+            frame_->grab().save(out + QStringLiteral("/basic") + suffix);
+
+            QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+            Choose(Find<QComboBox>(1026), 15);
+            Choose(Find<QComboBox>(1030), 2);
+            Type(1111, QStringLiteral("0.2"));
+            QTest::qWait(50);
+            frame_->grab().save(out + QStringLiteral("/advanced16") + suffix);
+
+            Choose(Find<QComboBox>(1030), 1);
+            Data& s = Settings();
+            s.oscillation_wave_num = 10;
+            s.oscillation_stop_wave_num = 10;
+            child_->Doc().UpdateAllViews();
+            QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
+            QTest::qWait(50);
+            frame_->grab().save(out + QStringLiteral("/refused") + suffix);
+            if (!boxes_.empty())
+                box(boxes_.back().text, boxes_.back().caption, QMessageBox::Ok,
+                    QStringLiteral("/refused_box") + suffix);
+
+            const QString keep = Path("keep.ini");
+            WriteFile(keep, "x\n");
+            next_file_ = keep;
+            next_answer_ = false;
+            QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+            if (!questions_.empty())
+                box(questions_.back().text, questions_.back().caption, QMessageBox::Yes | QMessageBox::No,
+                    QStringLiteral("/save_as_prompt") + suffix);
+
+            s.oscillation_type = kNoBurst;
+            s.channels = 2;
+            s.channel_list[0].amplitude = 0.002f;
+            s.channel_list[1].amplitude = 0.0005f;
+            child_->Doc().UpdateAllViews();
+            QCOMPARE(child_->Doc().Rebuild(), 1);
+            frame_->Action(cmd::kDacSteps)->trigger();
+            QTest::qWait(50);
+            frame_->grab().save(out + QStringLiteral("/dac_steps") + suffix);
+            frame_->Action(cmd::kDacSteps)->trigger();
+        }
+        SetLanguage(kLcidEnglish);
     }
 };
 

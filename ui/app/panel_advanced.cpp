@@ -168,6 +168,10 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
     g->addWidget(MakeLabel(Dlg(99006), device_group_), row, 0);
     stop_value_ = edit(1111);
     MakeNumberBox(stop_value_, false, true);
+    // Never narrower than its longest text, a stop time of "10.0000": a
+    // narrower box scrolls the leading digit out of sight (".2000").
+    stop_value_->setMinimumWidth(stop_value_->fontMetrics().horizontalAdvance(QStringLiteral("10.0000")) +
+                                 12);
     g->addWidget(stop_value_, row, 1);
     stop_unit_ = MakeLabel(Dlg(1040), device_group_, 1040);
     g->addWidget(stop_unit_, row++, 2);

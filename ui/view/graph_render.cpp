@@ -359,8 +359,14 @@ void GraphRenderer::PaintScreen(QPainter& painter, QSize size, const DocumentRec
         painter.setPen(ColorOf(kGraphLabel));
         painter.setBackgroundMode(Qt::OpaqueMode);
         painter.setBackground(ColorOf(kGraphBackground));
-        for (const GLabel& l : labels)
-            DrawTextAt(painter, l.at, Q(l.text));
+        for (const GLabel& l : labels) {
+            // A label that would run past the right edge (the end time of a
+            // long output, "16.000") moves left so that its last digit shows.
+            const QString text = Q(l.text);
+            GPoint at = l.at;
+            at.x = std::max(0, std::min(at.x, w - 2 - painter.fontMetrics().horizontalAdvance(text)));
+            DrawTextAt(painter, at, text);
+        }
         painter.setBackgroundMode(Qt::TransparentMode);
         DrawGrid(painter, g.plot, feed.periods);
     };
