@@ -323,6 +323,7 @@ class UiPanelsTest : public QObject, public UiFixture {
             frame_->grab().save(out + QStringLiteral("/advanced16") + suffix);
 
             Choose(Find<QComboBox>(1030), 1);
+            Edit(1111)->clearFocus(); // else leaving it cuts the burst to the memory
             Data& s = Settings();
             s.oscillation_wave_num = 10;
             s.oscillation_stop_wave_num = 10;

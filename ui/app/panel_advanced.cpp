@@ -1,5 +1,6 @@
 #include "ui/app/panel_advanced.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCheckBox>
@@ -174,6 +175,17 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
                                  12);
     g->addWidget(stop_value_, row, 1);
     stop_unit_ = MakeLabel(Dlg(1040), device_group_, 1040);
+    // One size for all its texts, so that the panel does not move when "sec"
+    // becomes "Number of waveform": as wide as the longest word of them,
+    // two lines high.
+    {
+        const QFontMetrics fm = stop_unit_->fontMetrics();
+        int word = 0;
+        for (const QString& t : {Dlg(1040), Text(42023), Text(42013)})
+            for (const QString& w : t.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                word = std::max(word, fm.horizontalAdvance(w + QLatin1Char(' ')));
+        stop_unit_->setFixedSize(word, 2 * fm.lineSpacing());
+    }
     g->addWidget(stop_unit_, row++, 2);
 
     data_group_ = new QGroupBox(device_group_);
