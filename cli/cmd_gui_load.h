@@ -52,7 +52,7 @@ inline int LoadForRendering(std::vector<std::string>& args, const char* usage, G
 // Channel 0's range has no span: the traces lie on the top edge.
 inline void WarnUnknownRange()
 {
-    std::cerr << "orvane-cli: warning: " << LoadText(52003, kLcidEnglish)
+    std::cerr << "orvane-cli: warning: " << LoadText(text::kRangeForOutput, kLcidEnglish)
               << ": the range of channel 0 is unknown\n";
 }
 

@@ -122,7 +122,7 @@ bool TakeDeviceCaps(std::vector<std::string>& args, DeviceCaps& caps, std::strin
         return false;
     if (found) {
         double us = 0;
-        if (!ParseReal(value, us) || us <= 0 || us > 1000000) {
+        if (!ParseReal(value, us) || us <= 0 || us > kLongestClockUs) {
             error = "--min-clock must be a number of microseconds above 0 and at most 1000000, not '" +
                     value + "'";
             return false;

@@ -15,7 +15,7 @@ namespace orvane::cli {
 // What the device would report; without a device these stand in for it.
 struct DeviceCaps {
     int16_t resolution = 16; // bits
-    float max_samples = 262144.0f;
+    float max_samples = static_cast<float>(kBufferSamples);
     float min_clock = 10.0f; // shortest sampling clock, microseconds
 };
 

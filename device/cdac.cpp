@@ -9,14 +9,20 @@ namespace orvane {
 namespace {
 
 // Ranges a device may keep for channel 0; any other range opens at code 0.
-int16_t AdoptedRange(int16_t reported) { return reported == 0 || reported == 100 ? reported : 0; }
+int16_t AdoptedRange(int16_t reported)
+{
+    return reported == 0 || reported == 100 ? reported : 0;
+}
 
-constexpr float kDefaultMinClock = 10.0f;  // when the device does not tell
-constexpr int32_t kDefaultMemory = 262144;
+constexpr float kDefaultMinClock = 10.0f; // when the device does not tell
+constexpr int32_t kDefaultMemory = kBufferSamples;
 
-}  // namespace
+} // namespace
 
-CDac::~CDac() { Close(); }
+CDac::~CDac()
+{
+    Close();
+}
 
 int32_t CDac::Record(int32_t code)
 {
@@ -53,7 +59,10 @@ void CDac::ExitCurrent()
     device_id = -1;
 }
 
-void CDac::Close() { ExitCurrent(); }
+void CDac::Close()
+{
+    ExitCurrent();
+}
 
 bool CDac::HasAnalogOutput(int16_t* bits)
 {
@@ -99,8 +108,8 @@ int CDac::OpenByIndex(int position, Data& settings)
     char type[kDriverTextCapacity] = {};
     if (position < 0 || position > std::numeric_limits<int16_t>::max() ||
         Record(DacQueryDeviceName(static_cast<int16_t>(position), name, type)) != 0) {
-        std::strcpy(name, "-1");
-        std::strcpy(type, "-1");
+        std::strcpy(name, kNoDeviceName);
+        std::strcpy(type, kNoDeviceName);
     }
     name[kDriverTextCapacity - 1] = type[kDriverTextCapacity - 1] = '\0';
 
@@ -191,4 +200,4 @@ int PreselectedDevice(const std::vector<DeviceEntry>& devices, const std::string
     return selected;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -172,7 +172,7 @@ DataNumCut CutDataNum(const Data& s, float typed, int32_t period_count)
     }
     float clock = SamplingClock(period_count, b, f);
     if (clock < s.min_sampling_clock) {
-        b = static_cast<int32_t>(std::trunc(static_cast<double>(period_count) * 1e6 /
+        b = static_cast<int32_t>(std::trunc(static_cast<double>(period_count) * kMicrosPerSecond /
                                             (static_cast<double>(s.min_sampling_clock) * f)));
         clock = s.min_sampling_clock;
     }

@@ -66,10 +66,10 @@ struct FrequencyUnitRow {
     int text_id;
 };
 constexpr FrequencyUnitRow kFrequencyUnits[] = {
-    {0, 0, 1, 42011}, // Hz
-    {0, 1, 4, 42012}, // kHz
-    {1, 0, 4, 42013}, // sec
-    {1, 1, 1, 42014}, // msec
+    {0, 0, 1, text::kHz},
+    {0, 1, 4, text::kKiloHz},
+    {1, 0, 4, text::kSec},
+    {1, 1, 1, text::kMsec},
 };
 
 const FrequencyUnitRow* FindFrequencyUnit(int type, int unit)
@@ -164,7 +164,7 @@ FormatCode FrequencyFormatCode(int frequency_type, int frequency_unit)
 int FrequencyUnitTextId(int frequency_type, int frequency_unit)
 {
     const FrequencyUnitRow* r = FindFrequencyUnit(frequency_type, frequency_unit);
-    return r ? r->text_id : 42011;
+    return r ? r->text_id : text::kHz;
 }
 
 FormatCode LevelFormatCode(int amplitude_unit)
@@ -175,8 +175,8 @@ FormatCode LevelFormatCode(int amplitude_unit)
 int LevelUnitTextId(int amplitude_unit, int range_code)
 {
     if (amplitude_unit == 1)
-        return 42010;
-    return range_code < 100 ? 42026 : 42027;
+        return text::kLsb;
+    return range_code < 100 ? text::kVolt : text::kMilliampere;
 }
 
 Clamped ClampFrequency(int code, float value)
@@ -314,14 +314,14 @@ SweepRangeRule SweepRangeRuleFor(std::string_view unit_text, int sweep)
         int clamp; // 0 frequency, 1 level, 2 duty
     };
     static constexpr Row kRows[] = {
-        {42011, 1, 0}, {42012, 4, 0}, {42013, 4, 0}, {42014, 1, 0},
-        {42026, 3, 1}, {42027, 3, 1}, {42010, 0, 1}, {42030, 2, 2},
+        {text::kHz, 1, 0},   {text::kKiloHz, 4, 0},      {text::kSec, 4, 0}, {text::kMsec, 1, 0},
+        {text::kVolt, 3, 1}, {text::kMilliampere, 3, 1}, {text::kLsb, 0, 1}, {text::kPercent, 2, 2},
     };
     const FieldKind level = sweep == 3 ? FieldKind::kOffset : FieldKind::kAmplitude;
     for (const Row& r : kRows) {
         const std::string t = LoadText(r.text_id);
         // The percent label is "%%" in the table and "%" once shown.
-        const bool match = unit_text == t || (r.text_id == 42030 && unit_text == "%");
+        const bool match = unit_text == t || (r.text_id == text::kPercent && unit_text == "%");
         if (!match || t.empty())
             continue;
         const FieldKind kind = r.clamp == 0 ? FieldKind::kFrequency : r.clamp == 1 ? level : FieldKind::kDuty;

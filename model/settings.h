@@ -41,6 +41,9 @@ struct ChannelSetting {
     bool set_path(std::string_view p);
 };
 
+// The device type and name a set-up stores when no device could be chosen.
+inline constexpr char kNoDeviceName[] = "-1";
+
 // GenerationSettings. Copying copies every record, tables included.
 class Data {
   public:
@@ -58,7 +61,7 @@ class Data {
     int16_t clock_type = 0;
     float sampling_clock = 1000.0f;
     float min_sampling_clock = 10.0f;
-    float max_samples = 262144.0f;
+    float max_samples = static_cast<float>(kBufferSamples);
     int32_t repeat_times = 0;
     int16_t start_trigger = 0;
     int16_t stop_trigger = 0;

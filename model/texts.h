@@ -21,11 +21,38 @@ bool HasText(int id);
 // them: unknown codes give the text of 9999.
 std::string ResultText(int code, int lcid = kLcidEnglish);
 
-// Status texts of a running output, shown by every front end.
+// Texts the code names: the status texts of a running output, shown by every
+// front end, then the panels' labels and units.
 namespace text {
 inline constexpr int kRunning = 41001;
 inline constexpr int kWaitingTrigger = 41002;
 inline constexpr int kStopped = 41003;
-}  // namespace text
 
-}  // namespace orvane
+// Labels and units of the settings panels, the graph and the report.
+inline constexpr int kAmplitudeLabel = 42007;
+inline constexpr int kVoltsPeakToPeak = 42008;
+inline constexpr int kLsb = 42010;
+inline constexpr int kHz = 42011;
+inline constexpr int kKiloHz = 42012;
+inline constexpr int kSec = 42013;
+inline constexpr int kMsec = 42014;
+inline constexpr int kNone = 42015;
+inline constexpr int kBurstAuto = 42016;
+inline constexpr int kBurstTriggerRising = 42017;
+inline constexpr int kBurstTriggerFalling = 42018;
+inline constexpr int kSweepFrequency = 42019;
+inline constexpr int kSweepAmplitude = 42020;
+inline constexpr int kSweepOffset = 42021;
+inline constexpr int kSweepDuty = 42022;
+inline constexpr int kWaveNumber = 42023;
+inline constexpr int kFrequencyLabel = 42024;
+inline constexpr int kPeriodLabel = 42025;
+inline constexpr int kVolt = 42026;
+inline constexpr int kMilliampere = 42027;
+inline constexpr int kSymmetry = 42028;
+inline constexpr int kDutyRatio = 42029;
+inline constexpr int kPercent = 42030;
+inline constexpr int kRangeForOutput = 52003;
+} // namespace text
+
+} // namespace orvane

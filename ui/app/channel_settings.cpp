@@ -78,7 +78,7 @@ int PanelAdvanced::ShownIndex() const
 void PanelAdvanced::FillLevelUnits(int range_code)
 {
     amplitude_unit_->clear();
-    amplitude_unit_->addItems({Text(range_code > 99 ? 42027 : 42026), Text(42010)});
+    amplitude_unit_->addItems({Text(range_code > 99 ? text::kMilliampere : text::kVolt), Text(text::kLsb)});
 }
 
 void PanelAdvanced::SetOffsetUnitLabel()
@@ -223,18 +223,19 @@ void PanelAdvanced::RelabelForWaveform(int waveform, int record)
         return;
     ChannelSetting& r = s.channel_list[static_cast<size_t>(record)];
     if (waveform != kSine && waveform != kSquare) {
-        duty_label_->setText(Text(waveform == kTriangle ? 42028 : 42029));
+        duty_label_->setText(Text(waveform == kTriangle ? text::kSymmetry : text::kDutyRatio));
         return;
     }
     sweep_->clear();
     if (waveform == kSquare)
-        sweep_->addItems({Text(42015), Text(42022)});
+        sweep_->addItems({Text(text::kNone), Text(text::kSweepDuty)});
     else
-        sweep_->addItems({Text(42015), Text(42019), Text(42020), Text(42021)});
+        sweep_->addItems({Text(text::kNone), Text(text::kSweepFrequency), Text(text::kSweepAmplitude),
+                          Text(text::kSweepOffset)});
     SelectOrReset(sweep_, r.sweep, &r.sweep);
     Show(sweep_time_, FormatValue(0, r.sweep_time));
     ShowSweepRange(waveform, r);
-    duty_label_->setText(Text(42029));
+    duty_label_->setText(Text(text::kDutyRatio));
 }
 
 int PanelAdvanced::ChangeWaveform(int waveform)
@@ -320,8 +321,8 @@ void PanelAdvanced::SetSweepUnitLabels()
             text = Text(id);
             SetSweepUnit(*r, id);
         } else if (r->sweep == kSweepFrequencyOrDuty && r->waveform == kSquare) {
-            text =
-                Text(42030).replace(QStringLiteral("%%"), QStringLiteral("%")); // a format's "%", shown once
+            text = Text(text::kPercent)
+                       .replace(QStringLiteral("%%"), QStringLiteral("%")); // a format's "%", shown once
         } else if (r->sweep == kSweepAmplitude || r->sweep == kSweepOffset) {
             text = Text(LevelUnitTextId(Selection(amplitude_unit_), RangeOfFirst(s)));
         }

@@ -258,7 +258,7 @@ QWidget* PanelAdvanced::BuildChannelGroup()
     offset_unit_ = label(QString(), 1067);
     g->addWidget(offset_unit_, row++, 2);
 
-    duty_label_ = label(Text(42029), 1105);
+    duty_label_ = label(Text(text::kDutyRatio), 1105);
     g->addWidget(duty_label_, row, 0);
     duty_ = edit(1018);
     g->addWidget(duty_, row, 1);
@@ -518,18 +518,20 @@ bool PanelAdvanced::InitPanel()
     shown_channel_count_ = channel_count_->currentIndex();
 
     frequency_type_->clear();
-    frequency_type_->addItems({Text(42024), Text(42025)});
+    frequency_type_->addItems({Text(text::kFrequencyLabel), Text(text::kPeriodLabel)});
     burst_type_->clear();
-    burst_type_->addItems({Text(42015), Text(42016), Text(42017), Text(42018)});
+    burst_type_->addItems({Text(text::kNone), Text(text::kBurstAuto), Text(text::kBurstTriggerRising),
+                           Text(text::kBurstTriggerFalling)});
 
     FillChannelList();
     amplitude_type_->clear();
-    amplitude_type_->addItems({Text(42007), Text(42008)});
+    amplitude_type_->addItems({Text(text::kAmplitudeLabel), Text(text::kVoltsPeakToPeak)});
     freqrate_->clear();
     for (int k = 1; k <= 10; ++k)
         freqrate_->addItem(QString::number(k));
     sweep_->clear();
-    sweep_->addItems({Text(42015), Text(42019), Text(42020), Text(42021)});
+    sweep_->addItems({Text(text::kNone), Text(text::kSweepFrequency), Text(text::kSweepAmplitude),
+                      Text(text::kSweepOffset)});
 
     SetSweepUnitLabels();
     ShowSettings();
@@ -705,9 +707,9 @@ void PanelAdvanced::RefreshBurstControls()
     wave_num_->setEnabled(burst);
     stop_value_->setEnabled(burst);
     if (s.oscillation_type == kAutoBurst)
-        stop_unit_->setText(Text(42023));
+        stop_unit_->setText(Text(text::kWaveNumber));
     else if (IsTrigger(s.oscillation_type))
-        stop_unit_->setText(Text(42013));
+        stop_unit_->setText(Text(text::kSec));
     ShowStopValue();
     // A stop time shown for a trigger burst is cut to the memory at once.
     if (IsTrigger(s.oscillation_type))
@@ -894,8 +896,8 @@ int PanelAdvanced::StoreToSettings()
         s.devname = devices[static_cast<size_t>(device)].type;
         s.devname_name = devices[static_cast<size_t>(device)].name;
     } else {
-        s.devname = "-1";
-        s.devname_name = "-1";
+        s.devname = kNoDeviceName;
+        s.devname_name = kNoDeviceName;
     }
 
     if (channel_count_->currentIndex() >= 0)

@@ -212,7 +212,7 @@ QString PanelBasic::LimitsTip(const QLineEdit* edit) const
 void PanelBasic::FillLevelUnits(int range_code)
 {
     amplitude_unit_->clear();
-    amplitude_unit_->addItems({Text(range_code > 99 ? 42027 : 42026), Text(42010)});
+    amplitude_unit_->addItems({Text(range_code > 99 ? text::kMilliampere : text::kVolt), Text(text::kLsb)});
 }
 
 void PanelBasic::SetOffsetUnitLabel()
@@ -230,9 +230,9 @@ bool PanelBasic::InitPanel()
     InitDeviceAndOutput();
 
     frequency_type_->clear();
-    frequency_type_->addItems({Text(42024), Text(42025)});
+    frequency_type_->addItems({Text(text::kFrequencyLabel), Text(text::kPeriodLabel)});
     amplitude_type_->clear();
-    amplitude_type_->addItems({Text(42007), Text(42008)});
+    amplitude_type_->addItems({Text(text::kAmplitudeLabel), Text(text::kVoltsPeakToPeak)});
     FillFrequencyUnits(0);
     shown_frequency_type_ = 0;
     SelectOrFirst(frequency_unit_, doc.settings.frequency_unit);
@@ -522,8 +522,8 @@ int PanelBasic::StoreToSettings()
         s.devname = type;
         s.devname_name = name;
     } else {
-        s.devname = "-1";
-        s.devname_name = "-1";
+        s.devname = kNoDeviceName;
+        s.devname_name = kNoDeviceName;
     }
 
     s.channels = 1;

@@ -224,9 +224,9 @@ void PanelCommon::FillFrequencyUnits(int frequency_type)
 {
     frequency_unit_->clear();
     if (frequency_type == 1)
-        frequency_unit_->addItems({Text(42013), Text(42014)});
+        frequency_unit_->addItems({Text(text::kSec), Text(text::kMsec)});
     else
-        frequency_unit_->addItems({Text(42011), Text(42012)});
+        frequency_unit_->addItems({Text(text::kHz), Text(text::kKiloHz)});
 }
 
 void PanelCommon::ShowFrequency()

@@ -36,7 +36,7 @@ AxisLimits AxisForRange(int range_code)
     axis.known = span.known;
     axis.y_max = static_cast<float>(span.maximum);
     axis.y_min = static_cast<float>(span.minimum);
-    axis.unit_text = range_code < 100 ? 42026 : 42027;
+    axis.unit_text = range_code < 100 ? text::kVolt : text::kMilliampere;
     return axis;
 }
 
@@ -172,7 +172,8 @@ std::vector<GLine> GridLines(const GRect& plot, float periods)
     const double per_period = static_cast<double>(width) / static_cast<double>(periods);
     const double k = GridPeriodStep(per_period);
     for (double p = k; p < static_cast<double>(periods); p += k) {
-        const int x = plot.left + static_cast<int>(static_cast<double>(width) * p / static_cast<double>(periods));
+        const int x =
+            plot.left + static_cast<int>(static_cast<double>(width) * p / static_cast<double>(periods));
         lines.push_back({{x, plot.top}, {x, plot.bottom}, true});
     }
     return lines;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/settings.h"
+#include "model/texts.h"
 
 namespace orvane {
 
@@ -59,7 +60,7 @@ struct GLabel {
 struct AxisLimits {
     float y_max = 10.0f;
     float y_min = -10.0f;
-    int unit_text = 42026; // "V" below code 100, else 42027 "mA"
+    int unit_text = text::kVolt; // "V" below range code 100, else text::kMilliampere "mA"
     bool known = true;
     int decimals = 1; // of the value labels: more when zoomed in on a few codes
 };

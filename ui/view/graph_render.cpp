@@ -322,7 +322,7 @@ bool GraphRenderer::Configure(const DocumentRecords& doc)
     const Data& s = doc.settings;
     axis_ = AxisForRange(s.channel_list.empty() ? -1 : s.channel_list.front().range);
     if (s.channel_list.empty())
-        axis_.unit_text = 42026;
+        axis_.unit_text = text::kVolt;
     feed_ = FeedForBuffer(s.data_num, doc.output.wave_count, doc.output.period_count, s.channels,
                           doc.output.samples.size());
     return axis_.known;

@@ -7,15 +7,12 @@
 #include <QPrinter>
 #include <QResizeEvent>
 
+#include "model/texts.h"
 #include "ui/doc/ui_hooks.h"
 #include "ui/doc/ui_text.h"
 #include "ui/view/channel_name_view.h"
 
 namespace orvane {
-
-namespace {
-constexpr int kRangeWarning = 52003;
-}
 
 COrvaneView::COrvaneView(QWidget* parent) : QWidget(parent)
 {
@@ -31,7 +28,7 @@ void COrvaneView::RefreshGraph()
     if (!doc)
         return;
     if (!renderer_.Configure(*doc))
-        ShowMessageBox(this, Text(kRangeWarning), AppTitle(), BoxIcon::kWarning);
+        ShowMessageBox(this, Text(text::kRangeForOutput), AppTitle(), BoxIcon::kWarning);
     if (names_)
         names_->Redraw();
     if (surface_.isNull())
