@@ -10,9 +10,7 @@
 #include "files/data_csv.h"
 #include "files/settings_file.h"
 #include "model/result_codes.h"
-#ifdef ORVANE_HAVE_SYNTHESIS
 #include "synthesis/synthesis.h"
-#endif
 
 namespace orvane::cli {
 namespace {
@@ -192,7 +190,6 @@ int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& 
         }
     }
 
-#ifdef ORVANE_HAVE_SYNTHESIS
     const TimingResult first = SolveTiming(s, 1);
     out.wave_count = first.wave_count;
     out.build_ok = BuildOutput(s, out.output);
@@ -200,7 +197,6 @@ int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& 
         out.wave_count = out.output.wave_count;
     const TimingResult second = SolveTiming(s, out.output.period_count);
     out.solve_ok = first.ok && second.ok;
-#endif
     out.result = out.solve_ok && out.build_ok ? result::kOk : result::kBuildFailed;
     return out.result;
 }

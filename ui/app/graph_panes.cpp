@@ -1,15 +1,10 @@
-#include <QPalette>
 
 #include "ui/app/child_frame.h"
 #include "ui/app/main_frame.h"
-#ifdef ORVANE_HAVE_VIEW
 #include "ui/view/channel_name_view.h"
 #include "ui/view/orvane_view.h"
-#endif
 
 namespace orvane {
-
-#ifdef ORVANE_HAVE_VIEW
 
 GraphPanes CreateGraphPanes(COrvaneDoc& doc, QSplitter& splitter)
 {
@@ -38,39 +33,5 @@ GraphPanes CreateGraphPanes(COrvaneDoc& doc, QSplitter& splitter)
     };
     return panes;
 }
-
-#else
-
-namespace {
-
-// Stands in for a view in builds without the view library: a black pane.
-QWidget* Placeholder(QSplitter& splitter, const char* name)
-{
-    auto* w = new QWidget(&splitter);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    w->setPalette(pal);
-    return w;
-}
-
-} // namespace
-
-GraphPanes CreateGraphPanes(COrvaneDoc&, QSplitter& splitter)
-{
-    GraphPanes panes;
-    panes.names = Placeholder(splitter, "ChannelNameView");
-    panes.graph = Placeholder(splitter, "COrvaneView");
-    QWidget* names = panes.names;
-    QWidget* graph = panes.graph;
-    panes.refresh = [names, graph] {
-        names->update();
-        graph->update();
-    };
-    return panes;
-}
-
-#endif
 
 } // namespace orvane

@@ -20,17 +20,15 @@
 #include <QVBoxLayout>
 
 #include "edit/basic_rules.h"
+#include "edit/layout_rules.h"
 #include "files/data_csv.h"
 #include "files/settings_file.h"
 #include "model/result_codes.h"
 #include "model/texts.h"
 #include "synthesis/synthesis.h"
 #include "ui/app/child_frame.h"
-#ifdef ORVANE_HAVE_ADVANCED
-#include "ui/app/device_info_other.h"
-#endif
-#include "edit/layout_rules.h"
 #include "ui/app/density.h"
+#include "ui/app/device_info_other.h"
 #include "ui/app/lock_keys.h"
 #include "ui/app/looks.h"
 #include "ui/app/orvane_app.h"
@@ -39,9 +37,7 @@
 #include "ui/app/settings_panel.h"
 #include "ui/doc/ui_hooks.h"
 #include "ui/doc/ui_text.h"
-#ifdef ORVANE_HAVE_VIEW
 #include "ui/view/graph_render.h"
-#endif
 
 namespace orvane {
 namespace {
@@ -565,9 +561,7 @@ void CMainFrame::OnCommand(int id)
         UpdateCommandStates();
         return;
     case kDeviceSettings:
-#ifdef ORVANE_HAVE_ADVANCED
         RunDeviceSettings(doc.settings, this);
-#endif
         return;
     case kJapanese:
         OnLanguage(kLcidJapanese);
@@ -753,11 +747,7 @@ void CMainFrame::OnAbout()
 
 void CMainFrame::OnPrinterSetup()
 {
-#ifdef ORVANE_HAVE_VIEW
     QPrinter& printer = SharedPrinter();
-#else
-    static QPrinter printer;
-#endif
     QPrintDialog dialog(&printer, this);
     RunModal(dialog);
 }

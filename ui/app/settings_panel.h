@@ -54,7 +54,7 @@ class SettingsPanel : public QWidget, public CView {
     CChildFrame& frame_;
 };
 
-// The Advanced panel (panel_advanced.cpp). Answers nullptr in builds without it.
+// The Advanced panel (panel_advanced.cpp).
 SettingsPanel* CreateAdvancedPanel(CChildFrame& frame, QWidget* parent);
 
 } // namespace orvane
