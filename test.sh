@@ -12,6 +12,9 @@ rt=$(mktemp -d /tmp/orvane-test-rt.XXXXXX); chmod 700 "$rt"
 export XDG_RUNTIME_DIR=$rt
 trap 'rm -rf "$rt"' EXIT
 
+echo "== format"
+scripts/check-format.sh
+
 echo "== build and test"
 scripts/build.sh build
 # The plain run also builds the Debian packages and checks them.

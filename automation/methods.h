@@ -73,5 +73,5 @@ class Methods {
     MethodHost& host_;
 };
 
-}  // namespace automation
-}  // namespace orvane
+} // namespace automation
+} // namespace orvane

@@ -12,28 +12,28 @@
 
 namespace orvane {
 
-inline constexpr int kDriverTextCapacity = 256;  // bytes of the driver's text buffers
+inline constexpr int kDriverTextCapacity = 256; // bytes of the driver's text buffers
 
 // One device as the driver lists it.
 struct DeviceEntry {
-    std::string name;  // used to open the device ("DAC000")
-    std::string type;  // the device type name
+    std::string name; // used to open the device ("DAC000")
+    std::string type; // the device type name
     // As the device lists show it: name, one space, type name.
     std::string Label() const { return name + " " + type; }
 };
 
 class CDac {
-public:
+  public:
     CDac() = default;
     CDac(const CDac&) = delete;
     CDac& operator=(const CDac&) = delete;
     // Closes a device that is still open.
     ~CDac();
 
-    int16_t device_id = -1;  // driver handle, -1 while no device is open
-    int32_t last_result = 0;  // code of the most recent driver call
-    std::array<char, kDriverTextCapacity> error_text{};  // driver text of the last failure
-    DacEventWindow event_window{};  // where the driver posts its messages, as last registered
+    int16_t device_id = -1;                             // driver handle, -1 while no device is open
+    int32_t last_result = 0;                            // code of the most recent driver call
+    std::array<char, kDriverTextCapacity> error_text{}; // driver text of the last failure
+    DacEventWindow event_window{}; // where the driver posts its messages, as last registered
 
     // Every driver call goes through here: keeps the code in last_result and,
     // for a failure, the driver's text in error_text. Answers the code.
@@ -60,7 +60,7 @@ public:
     // DacGetAoStatus; -1 when the query fails.
     int32_t Status();
 
-private:
+  private:
     // DacExit on the current handle, result only recorded.
     void ExitCurrent();
     // Capability reading of OpenByIndex; false when the device is unusable.
@@ -75,4 +75,4 @@ private:
 // with that name, else 0.
 int PreselectedDevice(const std::vector<DeviceEntry>& devices, const std::string& devname_name);
 
-}  // namespace orvane
+} // namespace orvane

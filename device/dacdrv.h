@@ -41,7 +41,8 @@ DACDRV_API int32_t DacResetProcess(int16_t id);
 DACDRV_API int32_t DacGetAoResolution(int16_t id, int16_t* bits);
 DACDRV_API int32_t DacGetAoRange(int16_t id, int16_t channel, int16_t* range);
 DACDRV_API int32_t DacGetAoMaxChannels(int16_t id, int16_t* count);
-DACDRV_API int32_t DacGetDeviceInfo(const char* device_type, int16_t item, int32_t* value1, void* value2, int32_t reserved);
+DACDRV_API int32_t DacGetDeviceInfo(const char* device_type, int16_t item, int32_t* value1, void* value2,
+                                    int32_t reserved);
 DACDRV_API int32_t DacSetAoChannels(int16_t id, int16_t channels);
 DACDRV_API int32_t DacSetAoTransferMode(int16_t id, int16_t mode);
 DACDRV_API int32_t DacSetAoMemoryType(int16_t id, int16_t type);

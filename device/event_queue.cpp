@@ -27,4 +27,4 @@ void EventQueue::Clear()
     messages_.clear();
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -15,7 +15,7 @@
 namespace orvane {
 
 class EventQueue {
-public:
+  public:
     EventQueue() = default;
     EventQueue(const EventQueue&) = delete;
     EventQueue& operator=(const EventQueue&) = delete;
@@ -29,12 +29,15 @@ public:
     std::optional<uint32_t> TryPop() { return Wait(std::chrono::milliseconds(0)); }
     void Clear();
 
-private:
-    static void PostThunk(void* context, uint32_t message) { static_cast<EventQueue*>(context)->Post(message); }
+  private:
+    static void PostThunk(void* context, uint32_t message)
+    {
+        static_cast<EventQueue*>(context)->Post(message);
+    }
 
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<uint32_t> messages_;
 };
 
-}  // namespace orvane
+} // namespace orvane

@@ -27,19 +27,27 @@ constexpr TextRow kResults[] = {
 
 std::atomic<int> g_language{kLcidEnglish};
 
-template <size_t N>
-const TextRow* Find(const TextRow (&rows)[N], int id)
+template <size_t N> const TextRow* Find(const TextRow (&rows)[N], int id)
 {
     auto it = std::find_if(std::begin(rows), std::end(rows), [id](const TextRow& r) { return r.id == id; });
     return it == std::end(rows) ? nullptr : it;
 }
 
-}  // namespace
+} // namespace
 
-void SetLanguage(int lcid) { g_language = lcid == kLcidJapanese ? kLcidJapanese : kLcidEnglish; }
-int Language() { return g_language; }
+void SetLanguage(int lcid)
+{
+    g_language = lcid == kLcidJapanese ? kLcidJapanese : kLcidEnglish;
+}
+int Language()
+{
+    return g_language;
+}
 
-std::string LoadText(int id) { return LoadText(id, g_language); }
+std::string LoadText(int id)
+{
+    return LoadText(id, g_language);
+}
 
 std::string LoadText(int id, int lcid)
 {
@@ -49,7 +57,10 @@ std::string LoadText(int id, int lcid)
     return lcid == kLcidJapanese ? r->ja : r->en;
 }
 
-bool HasText(int id) { return Find(kTexts, id) != nullptr; }
+bool HasText(int id)
+{
+    return Find(kTexts, id) != nullptr;
+}
 
 std::string ResultText(int code, int lcid)
 {
@@ -57,12 +68,23 @@ std::string ResultText(int code, int lcid)
     // share the text of the code the library maps them to.
     int id = code;
     switch (code) {
-    case 20012: id = 22012; break;
-    case 24003: id = 10008; break;
-    case 24004: id = 10009; break;
-    case 27000: id = 20011; break;
-    case 22012: id = 9999; break;
-    default: break;
+    case 20012:
+        id = 22012;
+        break;
+    case 24003:
+        id = 10008;
+        break;
+    case 24004:
+        id = 10009;
+        break;
+    case 27000:
+        id = 20011;
+        break;
+    case 22012:
+        id = 9999;
+        break;
+    default:
+        break;
     }
     const TextRow* r = Find(kResults, id);
     if (!r)
@@ -70,4 +92,4 @@ std::string ResultText(int code, int lcid)
     return lcid == kLcidJapanese ? r->ja : r->en;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -211,87 +211,107 @@ TimingResult SolveTiming(Data& s, int32_t period_count)
 
 namespace {
 
-bool Build(Data& s, GData& out)
+// Whether the set-up can be laid out inside the buffer: checked before
+// anything is touched. Answers the base block (channels x data_num samples)
+// and the period count.
+bool Layable(const Data& s, const GData& out, int64_t& block, int64_t& period)
 {
-    // Refuse what cannot be laid out inside the buffer before touching anything.
     if (!ChannelsUsable(s) || s.channel_list.size() > static_cast<size_t>(kMaxChannels))
         return false;
     if (out.samples.size() < static_cast<size_t>(kBufferSamples))
         return false;
-    const int64_t block = static_cast<int64_t>(s.channels) * s.data_num;
+    block = static_cast<int64_t>(s.channels) * s.data_num;
     if (s.data_num < 1 || block > kBufferSamples)
         return false;
-    const int64_t period = SweepPeriodCount(s);
-    if (period >= INT32_MAX) // beyond 32 bits
-        return false;
+    period = SweepPeriodCount(s);
+    return period < INT32_MAX; // saturated: beyond 32 bits
+}
 
-    const int records = static_cast<int>(s.channel_list.size());
+// The work of one build: what every table computes, the pieces the threads
+// share, and what the buffer reads of each channel.
+struct BuildWork {
+    int records = 0;
+    int threads = 1;
     std::array<int64_t, kMaxChannels> rate{};
-    for (int k = 0; k < records; ++k) {
-        const ChannelSetting& ch = s.channel_list[k];
-        rate[k] = Sweeps(ch) ? period / ch.sweep_time : period;
-    }
+    std::array<detail::TablePlan, kMaxChannels> plans;
+    uint32_t noise_after = 0; // the shared noise state after every table
+    std::vector<Piece> pieces;
+    std::vector<detail::NoiseSeam> seams;
+    std::array<int, kMaxChannels> table_pieces{};
+    Columns cols;
+};
 
-    // Plan every table in list order; each noise table starts where the one
-    // before it left the shared sequence.
+// Plans every table in list order; each noise table starts where the one
+// before it left the shared sequence.
+void PlanTables(const Data& s, int64_t period, BuildWork& w)
+{
+    w.records = static_cast<int>(s.channel_list.size());
+    for (int k = 0; k < w.records; ++k) {
+        const ChannelSetting& ch = s.channel_list[k];
+        w.rate[k] = Sweeps(ch) ? period / ch.sweep_time : period;
+    }
     SynthesisContext context;
     context.period_count = static_cast<int32_t>(period);
     context.resolution = s.resolution;
     context.frequency_hz = s.frequency_hz;
-    std::array<detail::TablePlan, kMaxChannels> plans;
     uint32_t noise = NoiseState();
-    for (int k = 0; k < records; ++k) {
-        plans[k] = detail::PlanTable(context, s.channel_list[k]);
-        if (plans[k].kind == detail::TableKind::kNoise) {
-            plans[k].noise_state = noise;
+    for (int k = 0; k < w.records; ++k) {
+        w.plans[k] = detail::PlanTable(context, s.channel_list[k]);
+        if (w.plans[k].kind == detail::TableKind::kNoise) {
+            w.plans[k].noise_state = noise;
             noise = NoiseAdvance(noise, kNoiseDrawsPerTable);
         }
     }
+    w.noise_after = noise;
+}
 
+// Cuts the tables into the pieces the threads take.
+void CutPieces(const Data& s, BuildWork& w)
+{
     // A core per four tables' quarter: waking more helpers than the work
     // needs costs more than it saves, most of all on a busy machine.
-    const int threads = std::min(SynthesisThreads(), std::max(1, 4 * records));
+    w.threads = std::min(SynthesisThreads(), std::max(1, 4 * w.records));
     int per_table = 1;
-    if (threads > 1) {
+    if (w.threads > 1) {
         // About four pieces per thread, each a multiple of 8 entries: cores
         // that other work slows down then take fewer of them.
-        per_table = std::clamp((4 * threads + records - 1) / records, 1, 32);
+        per_table = std::clamp((4 * w.threads + w.records - 1) / w.records, 1, 32);
     }
-    std::vector<Piece> pieces;
-    std::vector<detail::NoiseSeam> seams;
-    std::array<int, kMaxChannels> table_pieces{};
-    pieces.reserve(static_cast<size_t>(records) * per_table + kMaxChannels);
-    for (int k = 0; k < records; ++k) {
-        const int n = PiecesFor(plans[k].kind, per_table);
+    w.pieces.reserve(static_cast<size_t>(w.records) * per_table + kMaxChannels);
+    for (int k = 0; k < w.records; ++k) {
+        const int n = PiecesFor(w.plans[k].kind, per_table);
         const int step = (kTableLength / std::max(n, 1) + 7) / 8 * 8;
         for (int b = 0, i = 0; i < n && b < kTableLength; ++i, b += step) {
             const int e = std::min(b + step, kTableLength);
             int seam = -1;
-            if (plans[k].kind == detail::TableKind::kNoise) {
-                seam = static_cast<int>(seams.size());
-                seams.emplace_back();
+            if (w.plans[k].kind == detail::TableKind::kNoise) {
+                seam = static_cast<int>(w.seams.size());
+                w.seams.emplace_back();
             }
-            pieces.push_back(Piece{k, b, i + 1 == n ? kTableLength : e, seam, true});
-            ++table_pieces[k];
+            w.pieces.push_back(Piece{k, b, i + 1 == n ? kTableLength : e, seam, true});
+            ++w.table_pieces[k];
         }
         // A table that is left as it is still gives the buffer its column.
-        if (table_pieces[k] == 0 && k < s.channels)
-            pieces.push_back(Piece{k, 0, kTableLength, -1, false});
+        if (w.table_pieces[k] == 0 && k < s.channels)
+            w.pieces.push_back(Piece{k, 0, kTableLength, -1, false});
     }
+}
 
-    const int channels = s.channels;
-    const int frames = s.data_num;
-    Columns cols;
-    cols.channels = channels;
-    cols.frames = frames;
-    cols.data_num = static_cast<float>(frames);
+// What the buffer reads of each channel, and which channels are read right
+// after their table is filled.
+void PrepareColumns(const Data& s, int64_t block, BuildWork& w)
+{
+    Columns& cols = w.cols;
+    cols.channels = s.channels;
+    cols.frames = s.data_num;
+    cols.data_num = static_cast<float>(s.data_num);
     bool any_early = false;
-    for (int c = 0; c < channels; ++c) {
-        cols.m[c] = static_cast<float>((static_cast<int64_t>(s.channel_list[c].freqrate) + 1) * rate[c]);
+    for (int c = 0; c < s.channels; ++c) {
+        cols.m[c] = static_cast<float>((static_cast<int64_t>(s.channel_list[c].freqrate) + 1) * w.rate[c]);
         cols.tables[c] = s.channel_list[c].table.data();
         // Each piece of a table scans every frame for the entries it holds:
         // worth it while the scans cost less than filling the table.
-        cols.early[c] = static_cast<int64_t>(frames) * std::max(table_pieces[c], 1) <= kTableLength;
+        cols.early[c] = static_cast<int64_t>(s.data_num) * std::max(w.table_pieces[c], 1) <= kTableLength;
         any_early = any_early || cols.early[c];
     }
     // Reused from build to build; block <= kBufferSamples entries.
@@ -301,29 +321,36 @@ bool Build(Data& s, GData& out)
             column_store.resize(static_cast<size_t>(block));
         cols.column = column_store.data();
     }
+}
 
-    detail::ParallelFor(static_cast<int>(pieces.size()), threads, [&](int i) {
-        const Piece& p = pieces[i];
-        detail::NoiseSeam* seam = p.seam >= 0 ? &seams[p.seam] : nullptr;
+// Fills the tables piece by piece on the threads, then joins the noise seams
+// and reads the noise entries that waited for them.
+void FillTables(Data& s, BuildWork& w)
+{
+    const Columns& cols = w.cols;
+    const int channels = cols.channels;
+    detail::ParallelFor(static_cast<int>(w.pieces.size()), w.threads, [&](int i) {
+        const Piece& p = w.pieces[i];
+        detail::NoiseSeam* seam = p.seam >= 0 ? &w.seams[p.seam] : nullptr;
         if (p.fill)
-            detail::FillRange(plans[p.table], s.channel_list[p.table].table.data(), p.begin, p.end, seam);
+            detail::FillRange(w.plans[p.table], s.channel_list[p.table].table.data(), p.begin, p.end, seam);
         if (p.table < channels && cols.early[p.table]) {
             // Noise entries still waiting for the range before are read
             // once the seams are joined.
             ReadColumn(cols, p.table, seam != nullptr ? std::max(seam->resolved, p.begin) : p.begin, p.end);
         }
     });
-    for (size_t i = 0; i < pieces.size();) {
+    for (size_t i = 0; i < w.pieces.size();) {
         size_t j = i;
-        while (j < pieces.size() && pieces[j].table == pieces[i].table)
+        while (j < w.pieces.size() && w.pieces[j].table == w.pieces[i].table)
             ++j;
-        const int k = pieces[i].table;
-        if (pieces[i].seam >= 0) {
-            detail::JoinNoiseSeams(plans[k], s.channel_list[k].table.data(), &seams[pieces[i].seam],
+        const int k = w.pieces[i].table;
+        if (w.pieces[i].seam >= 0) {
+            detail::JoinNoiseSeams(w.plans[k], s.channel_list[k].table.data(), &w.seams[w.pieces[i].seam],
                                    static_cast<int>(j - i));
             if (k < channels && cols.early[k]) {
                 for (size_t q = i; q < j; ++q) {
-                    const detail::NoiseSeam& seam = seams[pieces[q].seam];
+                    const detail::NoiseSeam& seam = w.seams[w.pieces[q].seam];
                     if (seam.resolved > seam.begin)
                         ReadColumn(cols, k, seam.begin, seam.resolved);
                 }
@@ -331,10 +358,16 @@ bool Build(Data& s, GData& out)
         }
         i = j;
     }
-    detail::StoreNoiseState(noise);
-    out.period_count = static_cast<int32_t>(period);
+}
 
-    // The base block, split by frames, and the zero tail.
+// Interleaves the base block, split by frames, and zeroes the tail of the
+// buffer. False when a sample is not finite.
+bool Interleave(const BuildWork& w, int64_t block, GData& out)
+{
+    const Columns& cols = w.cols;
+    const int channels = cols.channels;
+    const int frames = cols.frames;
+    const int threads = w.threads;
     const int frame_pieces =
         threads > 1 ? static_cast<int>(std::clamp<int64_t>(block / 16384, 1, threads * 2)) : 1;
     // The zero tail in pieces of 32768 samples, so that several cores write it.
@@ -372,9 +405,27 @@ bool Build(Data& s, GData& out)
                        samples + static_cast<int64_t>(j1) * channels))
             finite.store(false, std::memory_order_relaxed);
     });
+    return finite.load(std::memory_order_relaxed);
+}
+
+bool Build(Data& s, GData& out)
+{
+    int64_t block = 0;
+    int64_t period = 0;
+    if (!Layable(s, out, block, period))
+        return false;
+
+    BuildWork work;
+    PlanTables(s, period, work);
+    CutPieces(s, work);
+    PrepareColumns(s, block, work);
+    FillTables(s, work);
+    detail::StoreNoiseState(work.noise_after);
+    out.period_count = static_cast<int32_t>(period);
+
     // Samples that are not numbers are no output data: no board, file or
     // graph is given them.
-    if (!finite.load(std::memory_order_relaxed)) {
+    if (!Interleave(work, block, out)) {
         out.wave_count = 1.0f;
         return false;
     }

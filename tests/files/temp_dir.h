@@ -10,7 +10,7 @@
 namespace orvane {
 
 class TempDir {
-public:
+  public:
     TempDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "orvane-files.XXXXXX").string();
@@ -25,7 +25,7 @@ public:
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -40,4 +40,4 @@ inline void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -48,7 +48,7 @@ TEST(Settings, PathMustFitInItsArray)
     EXPECT_TRUE(c.set_path(std::string(511, 'a')));
     EXPECT_EQ(c.path().size(), 511u);
     EXPECT_FALSE(c.set_path(std::string(512, 'b')));
-    EXPECT_EQ(c.path(), std::string(511, 'a'));  // unchanged
+    EXPECT_EQ(c.path(), std::string(511, 'a')); // unchanged
 }
 
 TEST(Settings, AddChannelsContinuesNumberingWithRangeOfChannelZero)
@@ -106,7 +106,7 @@ TEST(Settings, CoerceToBasic)
     three.channel_list[0].freqrate = 3;
     EXPECT_EQ(CoerceToBasic(three), 27000);
     EXPECT_EQ(three.channels, 1);
-    EXPECT_EQ(three.channel_list.size(), 3u);  // records stay
+    EXPECT_EQ(three.channel_list.size(), 3u); // records stay
     EXPECT_FLOAT_EQ(three.channel_list[2].amplitude, 7.0f);
     EXPECT_EQ(three.oscillation_type, 0);
     EXPECT_EQ(three.start_trigger, 0);
@@ -130,11 +130,10 @@ TEST(Settings, RangeTable)
         double min, max;
     };
     const Case cases[] = {
-        {0, true, -10, 10},   {7, true, -0.3125, 0.3125}, {14, true, -0.01, 0.01},
-        {15, false, 0, 0},    {49, false, 0, 0},          {50, true, 0, 10},
-        {52, true, 0, 4.095}, {62, true, 0, 0.01},        {63, false, 0, 0},
-        {100, true, 0, 20},   {101, true, 4, 20},         {150, true, 1, 5},
-        {-1, false, 0, 0},    {102, false, 0, 0},
+        {0, true, -10, 10}, {7, true, -0.3125, 0.3125}, {14, true, -0.01, 0.01}, {15, false, 0, 0},
+        {49, false, 0, 0},  {50, true, 0, 10},          {52, true, 0, 4.095},    {62, true, 0, 0.01},
+        {63, false, 0, 0},  {100, true, 0, 20},         {101, true, 4, 20},      {150, true, 1, 5},
+        {-1, false, 0, 0},  {102, false, 0, 0},
     };
     for (const Case& c : cases) {
         RangeSpan r = LookupRange(c.code);

@@ -11,7 +11,7 @@ TEST(Texts, LookupByIdInBothLanguages)
     EXPECT_EQ(LoadText(1, kLcidEnglish), "");
     SetLanguage(kLcidJapanese);
     EXPECT_EQ(LoadText(41003), "停止中");
-    SetLanguage(4242);  // anything else is English
+    SetLanguage(4242); // anything else is English
     EXPECT_EQ(Language(), kLcidEnglish);
     EXPECT_EQ(LoadText(41003), "Stopped");
 }

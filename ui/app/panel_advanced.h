@@ -1,7 +1,7 @@
 // The Advanced settings panel: the whole multi-channel set-up. On the left the
 // device settings (device, number of channels, frequency or period, burst with
 // its wave count and stop value, the number of data per period), on the right
-// the settings of one channel at a time (channel_settings.cpp), below them the
+// the settings of one channel at a time (panel_advanced_channel.cpp), below them the
 // arrow buttons and OUTPUT. Each control carries its id as objectName.
 #pragma once
 
@@ -40,7 +40,7 @@ class PanelAdvanced : public PanelCommon {
     // Shows the document's settings, and channel 0 in the channel group.
     void ShowSettings();
 
-    // Channel group (channel_settings.cpp).
+    // Channel group (panel_advanced_channel.cpp).
     // Shows the record selected in the channel list.
     void ShowChannel();
     void EnableForWaveform(int waveform);
@@ -89,7 +89,7 @@ class PanelAdvanced : public PanelCommon {
     void ShowStopValue();
     // Running look of the frequency controls.
 
-    // Channel group (channel_settings.cpp).
+    // Channel group (panel_advanced_channel.cpp).
     ChannelSetting* Shown();
     int ShownIndex() const;
     void FillLevelUnits(int range_code);

@@ -19,7 +19,7 @@ int g_quiet_depth = 0;
 struct FileKindInfo {
     FileKind kind;
     const char* filter;
-    const char* open_suffix;  // default extension of the open dialog
+    const char* open_suffix; // default extension of the open dialog
 };
 // The dialogs' filters, as the two file kinds are offered to the user.
 constexpr FileKindInfo kFileKinds[] = {
@@ -35,14 +35,29 @@ const FileKindInfo& Info(FileKind kind)
     return kFileKinds[0];
 }
 
-}  // namespace
+} // namespace
 
-void SetMessageBoxHook(MessageBoxHook hook) { g_box_hook = std::move(hook); }
+void SetMessageBoxHook(MessageBoxHook hook)
+{
+    g_box_hook = std::move(hook);
+}
 
-QuietBoxes::QuietBoxes() { ++g_quiet_depth; }
-QuietBoxes::~QuietBoxes() { --g_quiet_depth; }
-bool QuietBoxes::Active() { return g_quiet_depth > 0; }
-void SetQuietBoxSink(MessageBoxHook sink) { g_quiet_sink = std::move(sink); }
+QuietBoxes::QuietBoxes()
+{
+    ++g_quiet_depth;
+}
+QuietBoxes::~QuietBoxes()
+{
+    --g_quiet_depth;
+}
+bool QuietBoxes::Active()
+{
+    return g_quiet_depth > 0;
+}
+void SetQuietBoxSink(MessageBoxHook sink)
+{
+    g_quiet_sink = std::move(sink);
+}
 
 void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon,
                     const QString& detail)
@@ -58,10 +73,18 @@ void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption
     }
     QMessageBox::Icon qicon = QMessageBox::NoIcon;
     switch (icon) {
-    case BoxIcon::kNone: qicon = QMessageBox::NoIcon; break;
-    case BoxIcon::kInformation: qicon = QMessageBox::Information; break;
-    case BoxIcon::kWarning: qicon = QMessageBox::Warning; break;
-    case BoxIcon::kError: qicon = QMessageBox::Critical; break;
+    case BoxIcon::kNone:
+        qicon = QMessageBox::NoIcon;
+        break;
+    case BoxIcon::kInformation:
+        qicon = QMessageBox::Information;
+        break;
+    case BoxIcon::kWarning:
+        qicon = QMessageBox::Warning;
+        break;
+    case BoxIcon::kError:
+        qicon = QMessageBox::Critical;
+        break;
     }
     QMessageBox box(qicon, caption, text, QMessageBox::Ok, parent);
     if (!detail.isEmpty())
@@ -69,7 +92,10 @@ void ShowMessageBox(QWidget* parent, const QString& text, const QString& caption
     box.exec();
 }
 
-void SetQuestionHook(QuestionHook hook) { g_question_hook = std::move(hook); }
+void SetQuestionHook(QuestionHook hook)
+{
+    g_question_hook = std::move(hook);
+}
 
 bool AskQuestion(QWidget* parent, const QuestionRecord& question)
 {
@@ -88,7 +114,10 @@ bool AskQuestion(QWidget* parent, const QuestionRecord& question)
     return box.exec() == yes;
 }
 
-void SetFileDialogHook(FileDialogHook hook) { g_file_hook = std::move(hook); }
+void SetFileDialogHook(FileDialogHook hook)
+{
+    g_file_hook = std::move(hook);
+}
 
 namespace {
 
@@ -114,7 +143,7 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileRequest& request
     return files.isEmpty() ? QString() : files.front();
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> AskForFile(QWidget* parent, const FileRequest& request)
 {
@@ -125,15 +154,19 @@ std::optional<QString> AskForFile(QWidget* parent, const FileRequest& request)
     // Japanese); asked here so that a test answers it like any other box.
     QuestionRecord replace;
     replace.caption = QCoreApplication::translate("QFileDialog", "Save As");
-    replace.text = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
-                       .arg(QFileInfo(*path).fileName());
+    replace.text =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(*path).fileName());
     replace.buttons = QuestionButtons::kYesNo;
     if (!AskQuestion(parent, replace))
         return std::nullopt;
     return path;
 }
 
-void SetModalHook(ModalHook hook) { g_modal_hook = std::move(hook); }
+void SetModalHook(ModalHook hook)
+{
+    g_modal_hook = std::move(hook);
+}
 
 int RunModal(QDialog& dialog)
 {
@@ -142,4 +175,4 @@ int RunModal(QDialog& dialog)
     return dialog.exec();
 }
 
-}  // namespace orvane
+} // namespace orvane

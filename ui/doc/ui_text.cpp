@@ -4,8 +4,14 @@
 
 namespace orvane {
 
-QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+QString Text(int id)
+{
+    return QString::fromStdString(LoadText(id));
+}
 
-QString AppTitle() { return Text(text::kAppTitle); }
+QString AppTitle()
+{
+    return Text(text::kAppTitle);
+}
 
-}  // namespace orvane
+} // namespace orvane

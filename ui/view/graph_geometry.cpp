@@ -254,8 +254,9 @@ void PlotTraces(const TraceInput& input, const TraceTarget& target, TraceSink& s
         for (int k = 0; k < channels; ++k) {
             float value = values[k];
             if (codes)
-                value = static_cast<float>(DacCodeValue(
-                    value, input.code_spans[static_cast<size_t>(k) % input.code_spans.size()], input.resolution));
+                value = static_cast<float>(
+                    DacCodeValue(value, input.code_spans[static_cast<size_t>(k) % input.code_spans.size()],
+                                 input.resolution));
             const int y = TraceY(value, input.y_max, input.y_min, target.height);
             int& prev_y = last_y[static_cast<size_t>(k)];
             if (x_new == 1)
@@ -295,7 +296,8 @@ AxisLimits DacStepAxis(const TraceInput& input, const AxisLimits& axis)
             const double v = DacCodeValue(raw, span, input.resolution);
             low = std::min(low, v);
             high = std::max(high, v);
-            lsb = std::max(lsb, (span.maximum - span.minimum) / std::ldexp(1.0, std::clamp(input.resolution, 1, 31)));
+            lsb = std::max(lsb, (span.maximum - span.minimum) /
+                                    std::ldexp(1.0, std::clamp(input.resolution, 1, 31)));
         }
     if (!(high >= low))
         return zoomed;

@@ -58,7 +58,7 @@ class COrvaneView : public QWidget, public CView {
 
   private:
     GraphRenderer renderer_;
-    QImage surface_; // an image: the traces are drawn into its pixels
+    QImage surface_;     // an image: the traces are drawn into its pixels
     bool fresh_ = false; // the surface holds what RefreshGraph just drew
     ChannelNameView* names_ = nullptr;
     std::function<int(int)> switch_mode_;

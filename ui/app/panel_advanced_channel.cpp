@@ -1,4 +1,4 @@
-// The channel-settings group of the Advanced panel: one channel record at a
+// PanelAdvanced, its channel group: one channel record at a
 // time, chosen in the channel list; which controls are usable follows the
 // channel's waveform.
 #include <memory>

@@ -1,0 +1,124 @@
+// Output from the Basic-mode document window on the simulated board: start
+// and stop, driver messages, automation requests, the frequency while running.
+#include "tests/ui/basic_window.h"
+
+class UiOutputTest : public BasicWindowTest {
+    Q_OBJECT
+
+  private slots:
+    // ---- output on the simulated board ----------------------------------
+
+    void outputStartsAndStops()
+    {
+        auto* output = Find<SetColorButton>(1025);
+        QVERIFY(output && output->isEnabled());
+        QCOMPARE(output->face_colour, 0xF0F0F0u);
+        QCOMPARE(frame_->StatusText(), QStringLiteral("Stopped"));
+        QVERIFY(frame_->Action(cmd::kStart)->isEnabled());
+
+        QTest::mouseClick(output, Qt::LeftButton);
+        QCOMPARE(child_->Doc().running, 1);
+        QCOMPARE(frame_->StatusText(), QStringLiteral("Running"));
+        QCOMPARE(output->face_colour, 0x00FF00u);
+        QVERIFY(!Find<QLineEdit>(1020)->isEnabled());
+        QVERIFY(!Find<QComboBox>(1028)->isEnabled());
+        QVERIFY(Find<QLineEdit>(1003)->isEnabled());
+        QVERIFY(!frame_->Action(cmd::kStart)->isEnabled());
+        QVERIFY(frame_->Action(cmd::kStop)->isEnabled());
+        QVERIFY(!frame_->RunCommand(cmd::kStart)); // F5 while running: nothing
+
+        // The square button is ignored while the board is busy.
+        QTest::mouseClick(child_->ButtonBar()->Button(4), Qt::LeftButton);
+        QCOMPARE(Settings().channel_list[0].waveform, int16_t(0));
+
+        // The driver's "running" message arrives as an event.
+        QTRY_COMPARE(frame_->StatusText(), QStringLiteral("Running"));
+        QVERIFY(frame_->RunCommand(cmd::kStop));
+        QCOMPARE(child_->Doc().running, 0);
+        QCOMPARE(frame_->StatusText(), QStringLiteral("Stopped"));
+        QCOMPARE(output->face_colour, 0xF0F0F0u);
+        QVERIFY(Find<QLineEdit>(1020)->isEnabled());
+    }
+
+    void driverMessagesEndTheRun()
+    {
+        // 1 kHz: ten samples of 100 µs per repeat; three repeats end at once.
+        Type(Find<QLineEdit>(1003), QStringLiteral("1000"));
+        Settings().repeat_times = 3;
+        QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(child_->Doc().running, 0, 10000); // 0x1022 from the board's thread
+        QCOMPARE(frame_->StatusText(), QStringLiteral("Stopped"));
+        QCOMPARE(Find<SetColorButton>(1025)->face_colour, 0xF0F0F0u);
+        QVERIFY(frame_->Action(cmd::kStart)->isEnabled());
+    }
+
+    void automationRequestsGoThroughThePanel()
+    {
+        COrvaneDoc& doc = child_->Doc();
+        doc.automation_open = 1;
+        QCOMPARE(doc.RunRequest(Request::kStart), 0);
+        QCOMPARE(doc.running, 1);
+        QCOMPARE(doc.request_code, int16_t(0));
+        QCOMPARE(doc.RunRequest(Request::kStop), 0);
+        QCOMPARE(doc.running, 0);
+
+        // A device that is not installed: 20000, and the set-up stays.
+        doc.pending_device_name = "NOSUCH";
+        const std::string before = doc.settings.devname_name;
+        QCOMPARE(doc.RunRequest(Request::kChangeDevice), 20000);
+        QCOMPARE(doc.settings.devname_name, before);
+        doc.automation_open = 0;
+        QVERIFY(boxes_.empty());
+
+        // While a call is handled, boxes go to the quiet sink, not to a screen.
+        std::vector<BoxRecord> quiet;
+        SetQuietBoxSink([&quiet](const BoxRecord& b) { quiet.push_back(b); });
+        {
+            QuietBoxes scope;
+            ShowMessageBox(child_, QStringLiteral("range"), QStringLiteral("Orvane"), BoxIcon::kWarning);
+        }
+        SetQuietBoxSink(nullptr);
+        QVERIFY(boxes_.empty());
+        QCOMPARE(quiet.size(), size_t(1));
+        QCOMPARE(quiet[0].text, QStringLiteral("range"));
+    }
+
+    void frequencyWhileRunning()
+    {
+        auto* f = Find<QLineEdit>(1003);
+        Type(f, QStringLiteral("1000"));
+        QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
+        QCOMPARE(child_->Doc().running, 1);
+
+        Type(f, QStringLiteral("500")); // would need 25 samples instead of 10
+        QCOMPARE(f->text().trimmed(), QStringLiteral("1000.0"));
+        QCOMPARE(Settings().frequency_hz, 1000.0f);
+
+        Type(f, QStringLiteral("900"));
+        QCOMPARE(f->text().trimmed(), QStringLiteral("900.0"));
+        QCOMPARE(Settings().frequency_hz, 900.0f);
+        QVERIFY(qAbs(Settings().sampling_clock - 111.111f) < 0.01f);
+        QVERIFY(frame_->RunCommand(cmd::kStop));
+    }
+
+    void closingTheWindowClosesTheDevice()
+    {
+        QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
+        QCOMPARE(child_->Doc().running, 1);
+        const int16_t id = child_->Doc().device.device_id;
+        QVERIFY(id >= 0);
+        QPointer<CChildFrame> child(child_);
+        QVERIFY(frame_->RunCommand(cmd::kClose));
+        QTRY_VERIFY(child.isNull());
+        int32_t status = 0;
+        QVERIFY(DacGetAoStatus(id, &status) != 0); // the handle is gone
+        QVERIFY(!frame_->Action(cmd::kClose)->isEnabled() || frame_->ActiveChild() == nullptr);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    return RunUiTest<UiOutputTest>(argc, argv);
+}
+
+#include "ui_output_test.moc"
