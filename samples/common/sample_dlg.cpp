@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -207,6 +208,30 @@ void SampleDlg::OnClose()
     if (IOrvaneProxy* orvane = client_.Orvane())
         orvane->CloseApplication(0).waitForFinished();
     accept();
+}
+
+void SampleDlg::LayOut(std::initializer_list<QGroupBox*> left, std::initializer_list<QGroupBox*> right,
+                       QLineEdit* result, QPushButton* close)
+{
+    auto* columns = new QHBoxLayout;
+    for (const auto& groups : {left, right}) {
+        auto* column = new QVBoxLayout;
+        for (QGroupBox* group : groups)
+            column->addWidget(group);
+        column->addStretch();
+        columns->addLayout(column, 1);
+    }
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel("戻り値："));
+    bottom->addWidget(result, 1);
+    bottom->addSpacing(12);
+    bottom->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addLayout(bottom);
+    AlignRowLabels(this);
 }
 
 } // namespace sample

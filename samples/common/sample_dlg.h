@@ -3,6 +3,8 @@
 // type, start, status, stop, close) and the helpers that build their controls.
 #pragma once
 
+#include <initializer_list>
+
 #include <QDBusConnection>
 #include <QDBusReply>
 #include <QDialog>
@@ -66,6 +68,10 @@ class SampleDlg : public QDialog {
 
     QLineEdit* MakeResultBox(int id);
     void ShowResult(const QString& line);
+    // The dialog's layout: two columns of groups, below them the result box
+    // and the close button; row labels aligned across the groups.
+    void LayOut(std::initializer_list<QGroupBox*> left, std::initializer_list<QGroupBox*> right,
+                QLineEdit* result, QPushButton* close);
 
     // The buttons both samples have, on the given controls.
     void OnOpenApplication(const QComboBox* screen_size, const QLineEdit* device_name);

@@ -90,28 +90,7 @@ CDocketDlg::CDocketDlg(const QDBusConnection& bus, QWidget* parent) : SampleDlg(
     QGroupBox* end = MakeGroup(this, "終了処理", &grid);
     AddRow(grid, QString(), close_application);
 
-    auto* left = new QVBoxLayout;
-    for (QGroupBox* group : {init, setting, channel, wave})
-        left->addWidget(group);
-    left->addStretch();
-    auto* right = new QVBoxLayout;
-    for (QGroupBox* group : {data, run, end})
-        right->addWidget(group);
-    right->addStretch();
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel("戻り値："));
-    bottom->addWidget(result, 1);
-    bottom->addSpacing(12);
-    bottom->addWidget(close);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addLayout(bottom);
-    AlignRowLabels(this);
+    LayOut({init, setting, channel, wave}, {data, run, end}, result, close);
 
     connect(open, &QPushButton::clicked, this, [this] { OnOpenApplication(screen_size_, device_name_); });
     connect(device_name, &QPushButton::clicked, this, &CDocketDlg::OnSetDeviceName);

@@ -54,29 +54,7 @@ CPolysetDlg::CPolysetDlg(const QDBusConnection& bus, QWidget* parent) : SampleDl
     QGroupBox* end = MakeGroup(this, "終了処理", &grid);
     AddRow(grid, QString(), close_application);
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(init);
-    left->addWidget(device_group);
-    left->addWidget(channel_group);
-    left->addStretch();
-    auto* right = new QVBoxLayout;
-    right->addWidget(run);
-    right->addWidget(end);
-    right->addStretch();
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel("戻り値："));
-    bottom->addWidget(result, 1);
-    bottom->addSpacing(12);
-    bottom->addWidget(close);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(columns);
-    layout->addLayout(bottom);
-    AlignRowLabels(this);
+    LayOut({init, device_group, channel_group}, {run, end}, result, close);
 
     connect(open, &QPushButton::clicked, this, [this] { OnOpenApplication(screen_size_, device_name_); });
     connect(device, &QPushButton::clicked, this, &CPolysetDlg::OnDeviceSetting);
