@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include "model/texts.h"
@@ -17,6 +19,7 @@
 #include "ui/app/color_buttons.h"
 #include "ui/app/density.h"
 #include "ui/app/main_frame.h"
+#include "ui/app/panel_advanced.h"
 #include "ui/app/panel_btn.h"
 #include "ui/doc/ui_hooks.h"
 #include "ui/view/graph_render.h"
@@ -260,6 +263,44 @@ class UiPanelsTest : public QObject, public UiFixture {
         for (int x = image.width() - 2; x < image.width(); ++x)
             for (int y = image.height() - 45; y < image.height() - 20; ++y)
                 QVERIFY2(image.pixel(x, y) == back, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    }
+
+    // The Advanced panel in English fits its fixed pane: nothing squeezed
+    // below its own minimum, no label on a third line, no list cut.
+    void advancedPanelFitsItsPane()
+    {
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        frame_->resize(1280, 800);
+        QWidget* panel = child_->findChild<PanelAdvanced*>();
+        QVERIFY(panel);
+        QTest::qWait(20);
+        QVERIFY2(
+            panel->minimumSizeHint().width() <= panel->width(),
+            qPrintable(
+                QStringLiteral("needs %1 of %2").arg(panel->minimumSizeHint().width()).arg(panel->width())));
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->wordWrap())
+                continue;
+            const int lines = label->heightForWidth(label->width()) / label->fontMetrics().lineSpacing();
+            QVERIFY2(lines <= 2, qPrintable(label->text()));
+        }
+        for (QComboBox* box : panel->findChildren<QComboBox*>()) {
+            QStyleOptionComboBox opt;
+            opt.initFrom(box);
+            for (int i = 0; i < box->count(); ++i) {
+                const QSize text(box->fontMetrics().horizontalAdvance(box->itemText(i)),
+                                 box->fontMetrics().height());
+                const int needs =
+                    box->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, box).width();
+                // The device list is as wide as the panel allows.
+                if (box->objectName() != QStringLiteral("1028"))
+                    QVERIFY2(box->width() >= needs,
+                             qPrintable(box->objectName() + QLatin1Char(' ') + box->itemText(i)));
+            }
+        }
+        for (QLineEdit* edit : panel->findChildren<QLineEdit*>())
+            QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance(QStringLiteral("-10.000")) + 8,
+                     qPrintable(edit->objectName()));
     }
 
     // ---- the frequency in its units ------------------------------------------

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 #include "edit/advanced_rules.h"
@@ -92,14 +94,50 @@ void PanelAdvanced::BuildControls()
 
 namespace {
 
+// The narrowest width at which the text takes at most two lines: its own line
+// breaks, else the best break between two words.
+int TwoLineWidth(const QFontMetrics& fm, const QString& text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    auto width = [&](const QString& t) { return fm.horizontalAdvance(t.trimmed()); };
+    if (lines.size() > 1) {
+        int w = 0;
+        for (const QString& line : lines)
+            w = std::max(w, width(line));
+        return w;
+    }
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int best = width(text);
+    for (qsizetype i = 1; i < words.size(); ++i)
+        best = std::min(best, std::max(width(words.mid(0, i).join(QLatin1Char(' '))),
+                                       width(words.mid(i).join(QLatin1Char(' ')))));
+    return best;
+}
+
 QLabel* MakeLabel(const QString& text, QWidget* parent, int id = 0)
 {
     auto* l = new QLabel(text, parent);
-    // Long English labels take a second line rather than cutting the text.
+    // Long English labels take a second line rather than cutting the text,
+    // never a third: the label column is at least that wide.
     l->setWordWrap(true);
+    l->setMinimumWidth(TwoLineWidth(l->fontMetrics(), text) + 2);
     if (id != 0)
         l->setObjectName(QString::number(id));
     return l;
+}
+
+// A combo box as wide as the widest of the texts it can hold, and no wider.
+void FitCombo(QComboBox* c, const QStringList& texts)
+{
+    int text = 0;
+    for (const QString& t : texts)
+        text = std::max(text, c->fontMetrics().horizontalAdvance(t));
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    const QSize size =
+        c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, c->fontMetrics().height()), c);
+    c->setMinimumWidth(size.width());
+    c->setMaximumWidth(size.width());
 }
 
 } // namespace
@@ -109,6 +147,8 @@ void PanelAdvanced::WatchEdit(QLineEdit* edit)
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Wide enough for the longest value text ("%8.3f" of a negative offset).
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000")) + 12);
+    // Never narrower than the common values of seven characters ("-10.000").
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("-00.000")) + 12);
     edit->installEventFilter(this);
     MakeNumberBox(edit, true, true);
     // Return applies the value as leaving the box does.
@@ -152,7 +192,7 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
     g->addWidget(frequency_type_, row++, 0, 1, 3);
     frequency_ = edit(1003);
     frequency_unit_ = combo(1029);
-    frequency_unit_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("msec")) + 36);
+    FitCombo(frequency_unit_, {Text(text::kHz), Text(text::kKiloHz), Text(text::kSec), Text(text::kMsec)});
     g->addWidget(frequency_, row, 0, 1, 2);
     g->addWidget(frequency_unit_, row++, 2);
 
@@ -160,7 +200,18 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
     burst_type_ = combo(1030);
     g->addWidget(burst_type_, row++, 0, 1, 3);
 
-    g->addWidget(MakeLabel(Dlg(99004), device_group_), row, 0);
+    // Beside its box when it fits the label column in two lines, else on a
+    // row of its own above it.
+    QLabel* wave_num_label = MakeLabel(Dlg(99004), device_group_);
+    const int label_column =
+        std::max({TwoLineWidth(fontMetrics(), Dlg(99002)), TwoLineWidth(fontMetrics(), Dlg(99006))});
+    if (TwoLineWidth(fontMetrics(), Dlg(99004)) > label_column) {
+        wave_num_label->setText(Dlg(99004).simplified());
+        wave_num_label->setMinimumWidth(0);
+        g->addWidget(wave_num_label, row++, 0, 1, 3);
+    } else {
+        g->addWidget(wave_num_label, row, 0);
+    }
     wave_num_ = edit(1110);
     MakeNumberBox(wave_num_, false, false); // digits only
     g->addWidget(wave_num_, row, 1);
@@ -204,8 +255,6 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
     g->addWidget(data_group_, row++, 0, 1, 3);
     g->setRowStretch(row, 1);
     g->setColumnStretch(0, 1);
-    // The label column holds the two-line labels on one width.
-    g->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("oscillation")) + 4);
 
     connect(device_list_, &QComboBox::activated, this, &PanelAdvanced::OnDevice);
     connect(channel_count_, &QComboBox::activated, this, &PanelAdvanced::OnChannelCount);
@@ -244,10 +293,10 @@ QWidget* PanelAdvanced::BuildChannelGroup()
     g->addWidget(channel_list_, row++, 1, 1, 2);
 
     amplitude_type_ = combo(1107);
-    amplitude_type_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FitCombo(amplitude_type_, {Text(text::kAmplitudeLabel), Text(text::kVoltsPeakToPeak)});
     amplitude_ = edit(1020);
     amplitude_unit_ = combo(1066);
-    amplitude_unit_->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("msec")) + 36);
+    FitCombo(amplitude_unit_, {Text(text::kVolt), Text(text::kMilliampere), Text(text::kLsb)});
     g->addWidget(amplitude_type_, row, 0);
     g->addWidget(amplitude_, row, 1);
     g->addWidget(amplitude_unit_, row++, 2);
@@ -269,15 +318,16 @@ QWidget* PanelAdvanced::BuildChannelGroup()
     g->addWidget(phase_, row, 1);
     g->addWidget(label(Dlg(99012)), row++, 2);
 
-    auto* fr = label(Dlg(99013));
-    fr->setWordWrap(true);
-    g->addWidget(fr, row, 0);
+    g->addWidget(label(Dlg(99013)), row, 0);
     freqrate_ = combo(1031);
+    FitCombo(freqrate_, {QStringLiteral("10")});
     g->addWidget(freqrate_, row++, 1);
 
-    g->addWidget(label(Dlg(99014)), row, 0);
+    // The sweep names are longer than the value and unit columns together:
+    // the list takes the group's width under its label.
+    g->addWidget(label(Dlg(99014)), row++, 0, 1, 3);
     sweep_ = combo(1032);
-    g->addWidget(sweep_, row++, 1, 1, 2);
+    g->addWidget(sweep_, row++, 0, 1, 3);
 
     g->addWidget(label(Dlg(99015)), row, 0);
     sweep_time_ = edit(1041);
@@ -296,7 +346,6 @@ QWidget* PanelAdvanced::BuildChannelGroup()
     g->addWidget(sweep_unit2_, row++, 2);
     g->setRowStretch(row, 1);
     g->setColumnStretch(0, 1);
-    g->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("magnification")) + 8);
 
     connect(channel_list_, &QComboBox::activated, this, &PanelAdvanced::OnChannelSelected);
     connect(amplitude_type_, &QComboBox::activated, this, &PanelAdvanced::OnAmplitudeType);
