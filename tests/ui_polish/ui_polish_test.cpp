@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <limits>
 
 #include "device/cdac.h"
 #include "files/settings_file.h"
@@ -208,6 +209,38 @@ class UiPolishTest : public QObject, public UiFixture {
     }
 
     // ---- refusals in words ---------------------------------------------------
+
+    void saveDataOfAnUnbuildableSetupSaysWhy()
+    {
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        Data& s = Settings();
+        s.channels = 8;
+        ResizeChannelList(s, 8);
+        child_->Doc().UpdateAllViews();
+        // The panel accepts the set-up (channel 5 is not shown), the build
+        // refuses its samples: one box, no file.
+        s.channel_list[5].amplitude = std::numeric_limits<float>::quiet_NaN();
+        for (int command : {cmd::kSaveChannel, cmd::kSaveAllChannels}) {
+            ForgetDialogs();
+            next_file_ = Path("samples.csv");
+            QVERIFY(frame_->RunCommand(command));
+            QVERIFY(!QFile::exists(Path("samples.csv")));
+            QCOMPARE(boxes_.size(), size_t(1));
+            QCOMPARE(boxes_[0].text, QString::fromStdString(LoadText(51015)));
+        }
+        // A set-up the panel itself refuses has said so once already.
+        s.channel_list[5].amplitude = 1.0f;
+        s.channels = 16;
+        ResizeChannelList(s, 16);
+        s.oscillation_type = kAutoBurst;
+        s.oscillation_wave_num = 10;
+        s.oscillation_stop_wave_num = 10;
+        child_->Doc().UpdateAllViews();
+        ForgetDialogs();
+        next_file_ = Path("samples.csv");
+        QVERIFY(frame_->RunCommand(cmd::kSaveAllChannels));
+        QCOMPARE(boxes_.size(), size_t(1));
+    }
 
     void clockErrorShowsTheStoppedStateFirst()
     {

@@ -714,10 +714,16 @@ void CMainFrame::OnSaveData(bool all_channels)
     const std::optional<QString> path = AskForFile(this, FileRequest{true, FileKind::kDataCsv});
     if (!path || path->isEmpty())
         return;
-    child->StoreToSettings();
+    // A refused store has shown its own box.
+    const bool told = child->StoreToSettings() == 0;
     COrvaneDoc& doc = child->Doc();
-    if (doc.Rebuild() != 1)
+    // A set-up whose samples cannot be built writes nothing, and says so:
+    // without a word the user would take the missing file for a saved one.
+    if (doc.Rebuild() != 1) {
+        if (!told)
+            ShowMessageBox(this, Text(text::kSetOutputFailed), AppTitle(), BoxIcon::kWarning);
         return;
+    }
     const std::string file = path->toStdString();
     FileReport report;
     const int result = all_channels
