@@ -19,6 +19,7 @@
 #include "ui/app/color_buttons.h"
 #include "ui/app/density.h"
 #include "ui/app/main_frame.h"
+#include "ui/app/orvane_app.h"
 #include "ui/app/panel_advanced.h"
 #include "ui/app/panel_btn.h"
 #include "ui/doc/ui_hooks.h"
@@ -350,6 +351,7 @@ class UiPanelsTest : public QObject, public UiFixture {
                 lcid == kLcidEnglish ? QStringLiteral("_en.png") : QStringLiteral("_ja.png");
             CloseFrame();
             SetLanguage(lcid);
+            InstallQtTranslations(lcid); // Qt's own buttons, as the program shows them
             ForgetDialogs();
             QVERIFY(OpenFrame(lcid));
             frame_->resize(1280, 800);
@@ -397,6 +399,7 @@ class UiPanelsTest : public QObject, public UiFixture {
             frame_->Action(cmd::kDacSteps)->trigger();
         }
         SetLanguage(kLcidEnglish);
+        InstallQtTranslations(kLcidEnglish);
     }
 };
 
