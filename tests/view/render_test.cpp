@@ -133,6 +133,36 @@ TEST_F(ViewTest, TracesUseThePenColoursOfTheChannelNames)
     EXPECT_TRUE(boxes.empty());
 }
 
+// A hidden window (an automation client's) skips the drawing until it is
+// shown; the legend is drawn again only when its labels change, and then is.
+TEST_F(ViewTest, HiddenViewsDrawWhenShownAndTheLegendFollowsTheChannels)
+{
+    auto legend_has = [&](int k) {
+        const QImage legend = names->Surface().toImage();
+        for (int y = 0; y < legend.height(); ++y)
+            for (int x = 0; x < legend.width(); ++x)
+                if (legend.pixelColor(x, y) == Pen(k))
+                    return true;
+        return false;
+    };
+    view->hide();
+    names->hide();
+    FillConstant(*doc, 3);
+    view->RefreshGraph();
+    view->show();
+    names->show();
+    const QImage shown = view->grab().toImage();
+    EXPECT_TRUE(ColourNear(shown, 300, 20 + 330 * 14 / 20, Pen(2)));
+    names->grab();
+    EXPECT_TRUE(legend_has(2));
+
+    FillConstant(*doc, 1);
+    view->RefreshGraph();
+    EXPECT_TRUE(legend_has(0));
+    EXPECT_FALSE(legend_has(1));
+    EXPECT_FALSE(legend_has(2));
+}
+
 TEST_F(ViewTest, LegendStaysBlackWhenTheFirstTableValueIsOutOfBounds)
 {
     FillConstant(*doc, 2);

@@ -21,6 +21,9 @@ SetColorBmpButton::SetColorBmpButton(QWidget* parent) : QPushButton(parent)
 
 void SetColorBmpButton::SetIcon(const QIcon& icon)
 {
+    // The same icon again draws the same face.
+    if (icon.cacheKey() == icon_.cacheKey())
+        return;
     icon_ = icon;
     repaint();
 }

@@ -83,7 +83,7 @@ int PanelBtn::InitButtons()
             return 0;
         b->face_colour = 0xFFFFFF;
         b->SetIconName(WaveformIconPath(w, false));
-        b->SetIcon(QIcon(WaveformIconPath(w, false)));
+        b->SetIcon(WaveformIcon(w, false));
     }
     const Data& s = frame_.Doc().settings;
     ClearSelection();
@@ -91,11 +91,19 @@ int PanelBtn::InitButtons()
     return 1;
 }
 
+const QIcon& PanelBtn::WaveformIcon(int waveform, bool selected)
+{
+    QIcon& icon = icons_[static_cast<size_t>(2 * waveform + (selected ? 1 : 0))];
+    if (icon.isNull())
+        icon = QIcon(WaveformIconPath(waveform, selected));
+    return icon;
+}
+
 void PanelBtn::ClearSelection()
 {
     if (SetColorBmpButton* b = Button(selected_waveform_)) {
         b->SetIconName(WaveformIconPath(selected_waveform_, false));
-        b->SetIcon(QIcon(WaveformIconPath(selected_waveform_, false)));
+        b->SetIcon(WaveformIcon(selected_waveform_, false));
     }
 }
 
@@ -103,14 +111,15 @@ void PanelBtn::ShowSelection(int w)
 {
     if (SetColorBmpButton* b = Button(w)) {
         b->SetIconName(WaveformIconPath(w, true));
-        b->SetIcon(QIcon(WaveformIconPath(w, true)));
+        b->SetIcon(WaveformIcon(w, true));
     }
     selected_waveform_ = w;
 }
 
 void PanelBtn::Select(int w)
 {
-    ClearSelection();
+    if (w != selected_waveform_)
+        ClearSelection();
     ShowSelection(w);
 }
 

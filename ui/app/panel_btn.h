@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include <QIcon>
+
 #include <QWidget>
 
 #include "ui/app/color_buttons.h"
@@ -56,6 +58,10 @@ class PanelBtn : public QWidget, public CView {
   private:
     CChildFrame& frame_;
     std::array<SetColorBmpButton*, kWaveformCount> buttons_{};
+    // Each icon read once: reading an SVG costs more than the rest of an
+    // update, and the selection is shown again on every one.
+    const QIcon& WaveformIcon(int waveform, bool selected);
+    std::array<QIcon, 2 * kWaveformCount> icons_;
     QGroupBox* group_ = nullptr;
     int selected_waveform_ = 0;
 };

@@ -22,7 +22,9 @@ void ChannelNameView::OnUpdate(CView*)
 
 void ChannelNameView::Redraw()
 {
-    Draw();
+    // A hidden view draws when it is painted.
+    if (isVisible())
+        Draw();
     update();
 }
 
@@ -30,8 +32,14 @@ void ChannelNameView::Draw()
 {
     if (surface_.isNull() || !Document())
         return;
+    const QSize size = surface_.deviceIndependentSize().toSize();
+    std::vector<GLabel> names = ChannelNamesOf(size, *Document());
+    if (drawn_valid_ && names == drawn_)
+        return;
     QPainter painter(&surface_);
-    PaintChannelNames(painter, surface_.deviceIndependentSize().toSize(), *Document());
+    PaintChannelNames(painter, size, names);
+    drawn_ = std::move(names);
+    drawn_valid_ = true;
 }
 
 void ChannelNameView::resizeEvent(QResizeEvent* event)
@@ -40,6 +48,7 @@ void ChannelNameView::resizeEvent(QResizeEvent* event)
     const QSize size = event->size();
     const qreal ratio = devicePixelRatioF();
     surface_ = size.isEmpty() ? QPixmap() : QPixmap(size * ratio);
+    drawn_valid_ = false;
     if (!surface_.isNull()) {
         surface_.setDevicePixelRatio(ratio);
         surface_.fill(Qt::black);

@@ -2,10 +2,13 @@
 // that channel's trace. It has no input handling.
 #pragma once
 
+#include <vector>
+
 #include <QPixmap>
 #include <QWidget>
 
 #include "ui/doc/orvane_doc.h"
+#include "ui/view/graph_geometry.h"
 
 namespace orvane {
 
@@ -33,6 +36,10 @@ class ChannelNameView : public QWidget, public CView {
     void Draw();
 
     QPixmap surface_;
+    // The names the surface shows: they change with the channel count only,
+    // and shaping their texts again costs more than the rest of an update.
+    std::vector<GLabel> drawn_;
+    bool drawn_valid_ = false;
 };
 
 } // namespace orvane

@@ -53,6 +53,7 @@ struct GLine {
 struct GLabel {
     std::string text;
     GPoint at;
+    bool operator==(const GLabel&) const = default;
 };
 
 // Vertical axis from the range code of channel 0. An unknown code gives limits

@@ -493,16 +493,21 @@ void GraphRenderer::PaintPage(QPainter& painter, const PageDevice& device, const
     painter.restore();
 }
 
-void PaintChannelNames(QPainter& painter, QSize size, const DocumentRecords& doc)
+std::vector<GLabel> ChannelNamesOf(QSize size, const DocumentRecords& doc)
 {
-    painter.fillRect(0, 0, size.width(), size.height(), ColorOf(kGraphBackground));
     const Data& s = doc.settings;
     if (s.channel_list.empty())
+        return {};
+    return ChannelNameLabels(size.height(), s.channels, s.channel_list.front().table[0]);
+}
+
+void PaintChannelNames(QPainter& painter, QSize size, const std::vector<GLabel>& labels)
+{
+    painter.fillRect(0, 0, size.width(), size.height(), ColorOf(kGraphBackground));
+    if (labels.empty())
         return;
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(ColorOf(kGraphBackground));
-    const std::vector<GLabel> labels =
-        ChannelNameLabels(size.height(), s.channels, s.channel_list.front().table[0]);
     for (size_t k = 0; k < labels.size(); ++k) {
         painter.setPen(ColorOf(Write_Data::pen(static_cast<int>(k)).color));
         DrawTextAt(painter, labels[k].at, Q(labels[k].text));

@@ -59,8 +59,9 @@ class GraphRenderer {
     bool dac_steps_ = false;
 };
 
-// Paints the channel names into a surface of `size`.
-void PaintChannelNames(QPainter& painter, QSize size, const DocumentRecords& doc);
+// The channel names of a surface of `size`, and their painting.
+std::vector<GLabel> ChannelNamesOf(QSize size, const DocumentRecords& doc);
+void PaintChannelNames(QPainter& painter, QSize size, const std::vector<GLabel>& names);
 
 // The page of a printer or PDF writer as PaintPage sees it: the full paper of
 // `layout` (the painter's origin at the paper's corner) at `dpi`.

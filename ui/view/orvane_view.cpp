@@ -33,6 +33,12 @@ void COrvaneView::RefreshGraph()
         names_->Redraw();
     if (surface_.isNull())
         return;
+    // A hidden window (an automation client's) is painted when it is shown;
+    // drawing it now would cost every method call a redraw nobody sees.
+    if (!isVisible()) {
+        fresh_ = false;
+        return;
+    }
     {
         QPainter painter(&surface_);
         renderer_.PaintScreen(painter, surface_.deviceIndependentSize().toSize(), *doc, false);
