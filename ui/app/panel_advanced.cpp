@@ -202,16 +202,12 @@ QWidget* PanelAdvanced::BuildDeviceGroup()
 
     // Beside its box when it fits the label column in two lines, else on a
     // row of its own above it.
-    QLabel* wave_num_label = MakeLabel(Dlg(99004), device_group_);
     const int label_column =
-        std::max({TwoLineWidth(fontMetrics(), Dlg(99002)), TwoLineWidth(fontMetrics(), Dlg(99006))});
-    if (TwoLineWidth(fontMetrics(), Dlg(99004)) > label_column) {
-        wave_num_label->setText(Dlg(99004).simplified());
-        wave_num_label->setMinimumWidth(0);
-        g->addWidget(wave_num_label, row++, 0, 1, 3);
-    } else {
-        g->addWidget(wave_num_label, row, 0);
-    }
+        std::max(TwoLineWidth(fontMetrics(), Dlg(99002)), TwoLineWidth(fontMetrics(), Dlg(99006)));
+    if (TwoLineWidth(fontMetrics(), Dlg(99004)) <= label_column)
+        g->addWidget(MakeLabel(Dlg(99004), device_group_), row, 0);
+    else
+        g->addWidget(MakeLabel(Dlg(99004).simplified(), device_group_), row++, 0, 1, 3);
     wave_num_ = edit(1110);
     MakeNumberBox(wave_num_, false, false); // digits only
     g->addWidget(wave_num_, row, 1);
