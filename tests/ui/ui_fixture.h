@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "model/settings.h"
+#include "model/texts.h"
 #include "ui/app/child_frame.h"
+#include "ui/app/density.h"
 #include "ui/app/main_frame.h"
 #include "ui/doc/ui_hooks.h"
 
@@ -97,6 +99,16 @@ class UiFixture {
     {
         frame_.reset();
         child_ = nullptr;
+    }
+
+    // The start of each test of the window suites: English, 96 dpi, no
+    // dialogs recorded, a new window; true once it is exposed.
+    bool OpenEnglishFrame()
+    {
+        SetLanguage(kLcidEnglish);
+        SetDensityOverride(96);
+        ForgetDialogs();
+        return OpenFrame(kLcidEnglish);
     }
 };
 

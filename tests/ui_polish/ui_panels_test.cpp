@@ -78,13 +78,7 @@ class UiPanelsTest : public QObject, public UiFixture {
         InstallHooks(1);
     }
 
-    void init()
-    {
-        SetLanguage(kLcidEnglish);
-        SetDensityOverride(96);
-        ForgetDialogs();
-        QVERIFY(OpenFrame(kLcidEnglish));
-    }
+    void init() { QVERIFY(OpenEnglishFrame()); }
 
     void cleanup()
     {

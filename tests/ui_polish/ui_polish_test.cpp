@@ -114,13 +114,7 @@ class UiPolishTest : public QObject, public UiFixture {
         InstallHooks(1);
     }
 
-    void init()
-    {
-        SetLanguage(kLcidEnglish);
-        SetDensityOverride(96);
-        ForgetDialogs();
-        QVERIFY(OpenFrame(kLcidEnglish));
-    }
+    void init() { QVERIFY(OpenEnglishFrame()); }
 
     void cleanup()
     {
