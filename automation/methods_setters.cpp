@@ -291,8 +291,14 @@ int32_t Methods::SetWaveType(int16_t channel, int16_t wave_type)
     }
     // The file may have changed since it was set: read it again (a failure
     // leaves the table as the reader leaves it).
-    if (c.waveform == kArbitrary && !c.path().empty())
-        ReadArbitraryData(std::string(c.path()), c.table, channel);
+    if (c.waveform == kArbitrary && !c.path().empty()) {
+        // Read into a copy of what the channel plays, so that a failure
+        // leaves it as the reader leaves a table.
+        auto table =
+            c.arbitrary ? std::make_shared<PeriodTable>(*c.arbitrary) : std::make_shared<PeriodTable>();
+        ReadArbitraryData(std::string(c.path()), *table, channel);
+        c.arbitrary = std::move(table);
+    }
     const int32_t built = BuildOrRestore(
         host_, [&s, channel, old] { s.channel_list[static_cast<size_t>(channel)].waveform = old; });
     if (built != result::kOk) {
@@ -325,7 +331,11 @@ int32_t Methods::SetArbitraryDataFile(int16_t channel, const std::string& file_p
         return result::kFilePath;
 
     if (c.waveform == kArbitrary) {
-        if (!ReadArbitraryData(path, c.table, channel)) {
+        auto table =
+            c.arbitrary ? std::make_shared<PeriodTable>(*c.arbitrary) : std::make_shared<PeriodTable>();
+        const bool read = ReadArbitraryData(path, *table, channel);
+        c.arbitrary = std::move(table);
+        if (!read) {
             c.set_path({});
             return result::kFilePath;
         }

@@ -179,12 +179,13 @@ int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& 
         FileReport data;
         const bool too_long = std::find(out.report.long_paths.begin(), out.report.long_paths.end(), k) !=
                               out.report.long_paths.end();
+        auto table = std::make_shared<PeriodTable>();
+        c.arbitrary = table;
         if (too_long) {
             // Rather nothing than the file some cut path happens to name.
-            c.table.fill(0.0f);
             data.failure = "the data file path is longer than its line holds; nothing is loaded";
         }
-        if (too_long || !LoadArbitraryData(source, c.table, k, &data)) {
+        if (too_long || !LoadArbitraryData(source, *table, k, &data)) {
             out.data_failed.push_back(k);
             out.data_reasons[static_cast<size_t>(k)] = data.failure;
         }

@@ -547,7 +547,9 @@ bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& 
             to.data_filepath = from.data_filepath;
             const std::string path(to.path());
             const std::string source = settings_path.empty() ? path : ResolveDataPath(settings_path, path);
-            result = LoadArbitraryData(source, to.table, static_cast<int>(k));
+            auto table = std::make_shared<PeriodTable>();
+            result = LoadArbitraryData(source, *table, static_cast<int>(k));
+            to.arbitrary = std::move(table);
         }
     }
     return result;

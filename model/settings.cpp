@@ -27,11 +27,17 @@ bool ChannelSetting::set_path(std::string_view p)
 
 Data::Data() : channel_list(1) {}
 
+float GData::TableEntry(int record, int index) const
+{
+    if (record < 0 || record >= kMaxChannels || index < 0 || index >= kTableLength)
+        return 0.0f;
+    const auto& t = tables[static_cast<size_t>(record)];
+    return t ? (*t)[static_cast<size_t>(index)] : 0.0f;
+}
+
 int AddChannels(int count, int number_after, Data& settings)
 {
     const int16_t range = settings.channel_list.empty() ? 0 : settings.channel_list.front().range;
-    // Each record holds a whole period table: grow once, without moving the
-    // records already there again and again.
     if (count > 0)
         settings.channel_list.reserve(std::min<size_t>(
             settings.channel_list.size() + static_cast<size_t>(count), static_cast<size_t>(kMaxChannels)));

@@ -1,9 +1,12 @@
-// Generation set-up of one document: device-level fields, channel records with
-// their embedded period tables, and the few model operations on them.
+// Generation set-up of one document: device-level fields, channel records and
+// the few model operations on them. A set-up is a plain value of a few
+// kilobytes: the period tables belong to the output buffer that was built
+// from it, and imported arbitrary data is shared, immutable, between copies.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +36,11 @@ struct ChannelSetting {
     float sweep_item1 = 1.0f;
     float sweep_item2 = 1.0f;
     int16_t sweep_unit = 0;
-    PeriodTable table{};
     std::array<char, kPathCapacity> data_filepath{};
+    // The samples of an arbitrary waveform as imported (one table's worth,
+    // before the build stretches them); null while none was loaded. Never
+    // changed in place: a new import replaces the pointer.
+    std::shared_ptr<const PeriodTable> arbitrary;
 
     std::string_view path() const;
     // False (and nothing changed) when the path does not fit in 511 bytes.
@@ -44,7 +50,7 @@ struct ChannelSetting {
 // The device type and name a set-up stores when no device could be chosen.
 inline constexpr char kNoDeviceName[] = "-1";
 
-// GenerationSettings. Copying copies every record, tables included.
+// GenerationSettings. Copying copies every record; imported data is shared.
 class Data {
   public:
     Data();
@@ -79,7 +85,9 @@ class Data {
 };
 using GenerationSettings = Data;
 
-// OutputBuffer: frame-major interleaved samples of a fixed capacity.
+// OutputBuffer: frame-major interleaved samples of a fixed capacity, and the
+// period table of every record position as the last build made it (shared
+// with the process's table cache and with copies of the buffer).
 struct GData {
     float wave_count = 1.0f;
     int32_t period_count = 1;
@@ -88,6 +96,10 @@ struct GData {
     // nothing should draw or output them as if they were.
     bool built = true;
     std::vector<float> samples = std::vector<float>(kBufferSamples, 0.0f);
+    std::array<std::shared_ptr<const PeriodTable>, kMaxChannels> tables;
+
+    // Entry `index` of record `record`'s table; 0 before any build made it.
+    float TableEntry(int record, int index) const;
 };
 using OutputBuffer = GData;
 

@@ -11,6 +11,7 @@
 
 #include "synthesis/parallel.h"
 #include "synthesis/synthesis.h"
+#include "synthesis/table_cache.h"
 #include "synthesis/table_plan.h"
 #include "synthesis/table_work.h"
 
@@ -234,16 +235,37 @@ struct BuildWork {
     int threads = 1;
     std::array<int64_t, kMaxChannels> rate{};
     std::array<detail::TablePlan, kMaxChannels> plans;
-    uint32_t noise_after = 0; // the shared noise state after every table
+    // The table each record reads; `fill` is set for the ones this build
+    // fills (not found in the cache), `keep` for those it then caches.
+    std::array<std::shared_ptr<const PeriodTable>, kMaxChannels> tables;
+    std::array<PeriodTable*, kMaxChannels> fill{};
+    std::array<bool, kMaxChannels> keep{};
+    std::array<detail::TableKey, kMaxChannels> keys;
+    std::array<std::shared_ptr<const PeriodTable>, kMaxChannels> sources;
     std::vector<Piece> pieces;
     std::vector<detail::NoiseSeam> seams;
     std::array<int, kMaxChannels> table_pieces{};
     Columns cols;
 };
 
-// Plans every table in list order; each noise table starts where the one
-// before it left the shared sequence.
-void PlanTables(const Data& s, int64_t period, BuildWork& w)
+// A table this build fills: the one the record had, when nobody else holds
+// it (a noise table of the previous build), else a new one.
+PeriodTable* WritableTable(std::shared_ptr<const PeriodTable>& slot)
+{
+    if (!slot || slot.use_count() != 1) {
+        auto fresh = std::make_shared<PeriodTable>();
+        PeriodTable* raw = fresh.get();
+        slot = std::move(fresh);
+        return raw;
+    }
+    // Made writable by this code and seen by nobody else.
+    return const_cast<PeriodTable*>(slot.get());
+}
+
+// Plans every table in list order; each noise table takes the next draws of
+// the shared sequence. Tables whose definition is cached are taken from the
+// cache; the others are given a table to fill.
+void PlanTables(const Data& s, int64_t period, const GData& out, BuildWork& w)
 {
     w.records = static_cast<int>(s.channel_list.size());
     for (int k = 0; k < w.records; ++k) {
@@ -254,15 +276,45 @@ void PlanTables(const Data& s, int64_t period, BuildWork& w)
     context.period_count = static_cast<int32_t>(period);
     context.resolution = s.resolution;
     context.frequency_hz = s.frequency_hz;
-    uint32_t noise = NoiseState();
+    int noise_tables = 0;
     for (int k = 0; k < w.records; ++k) {
         w.plans[k] = detail::PlanTable(context, s.channel_list[k]);
-        if (w.plans[k].kind == detail::TableKind::kNoise) {
-            w.plans[k].noise_state = noise;
-            noise = NoiseAdvance(noise, kNoiseDrawsPerTable);
-        }
+        noise_tables += w.plans[k].kind == detail::TableKind::kNoise ? 1 : 0;
     }
-    w.noise_after = noise;
+    uint32_t noise = noise_tables > 0 ? detail::ReserveNoise(kNoiseDrawsPerTable * noise_tables) : 0;
+    for (int k = 0; k < w.records; ++k) {
+        const ChannelSetting& ch = s.channel_list[k];
+        const std::shared_ptr<const PeriodTable>& previous = out.tables[k];
+        detail::TablePlan& plan = w.plans[k];
+        switch (plan.kind) {
+        case detail::TableKind::kNoise:
+            plan.noise_state = noise;
+            noise = NoiseAdvance(noise, kNoiseDrawsPerTable);
+            w.tables[k] = previous;
+            w.fill[k] = WritableTable(w.tables[k]);
+            continue;
+        case detail::TableKind::kNone:
+            // No formula: the position keeps the table it had.
+            w.tables[k] = previous ? previous : detail::ZeroTable();
+            continue;
+        case detail::TableKind::kArbitrary:
+            w.sources[k] = ch.arbitrary ? ch.arbitrary : previous ? previous : detail::ZeroTable();
+            break;
+        default:
+            break;
+        }
+        w.keys[k] = detail::KeyOf(plan, w.sources[k].get());
+        if (auto cached = detail::FindTable(w.keys[k])) {
+            w.tables[k] = std::move(cached);
+            continue;
+        }
+        auto fresh = std::make_shared<PeriodTable>();
+        if (plan.kind == detail::TableKind::kArbitrary)
+            *fresh = *w.sources[k]; // stretched in place by the fill
+        w.fill[k] = fresh.get();
+        w.tables[k] = std::move(fresh);
+        w.keep[k] = true;
+    }
 }
 
 // Cuts the tables into the pieces the threads take.
@@ -279,7 +331,7 @@ void CutPieces(const Data& s, BuildWork& w)
     }
     w.pieces.reserve(static_cast<size_t>(w.records) * per_table + kMaxChannels);
     for (int k = 0; k < w.records; ++k) {
-        const int n = PiecesFor(w.plans[k].kind, per_table);
+        const int n = w.fill[k] != nullptr ? PiecesFor(w.plans[k].kind, per_table) : 0;
         const int step = (kTableLength / std::max(n, 1) + 7) / 8 * 8;
         for (int b = 0, i = 0; i < n && b < kTableLength; ++i, b += step) {
             const int e = std::min(b + step, kTableLength);
@@ -291,7 +343,7 @@ void CutPieces(const Data& s, BuildWork& w)
             w.pieces.push_back(Piece{k, b, i + 1 == n ? kTableLength : e, seam, true});
             ++w.table_pieces[k];
         }
-        // A table that is left as it is still gives the buffer its column.
+        // A table taken as it is still gives the buffer its column.
         if (w.table_pieces[k] == 0 && k < s.channels)
             w.pieces.push_back(Piece{k, 0, kTableLength, -1, false});
     }
@@ -308,7 +360,7 @@ void PrepareColumns(const Data& s, int64_t block, BuildWork& w)
     bool any_early = false;
     for (int c = 0; c < s.channels; ++c) {
         cols.m[c] = static_cast<float>((static_cast<int64_t>(s.channel_list[c].freqrate) + 1) * w.rate[c]);
-        cols.tables[c] = s.channel_list[c].table.data();
+        cols.tables[c] = w.tables[c]->data();
         // Each piece of a table scans every frame for the entries it holds:
         // worth it while the scans cost less than filling the table.
         cols.early[c] = static_cast<int64_t>(s.data_num) * std::max(w.table_pieces[c], 1) <= kTableLength;
@@ -325,7 +377,7 @@ void PrepareColumns(const Data& s, int64_t block, BuildWork& w)
 
 // Fills the tables piece by piece on the threads, then joins the noise seams
 // and reads the noise entries that waited for them.
-void FillTables(Data& s, BuildWork& w)
+void FillTables(BuildWork& w)
 {
     const Columns& cols = w.cols;
     const int channels = cols.channels;
@@ -333,7 +385,7 @@ void FillTables(Data& s, BuildWork& w)
         const Piece& p = w.pieces[i];
         detail::NoiseSeam* seam = p.seam >= 0 ? &w.seams[p.seam] : nullptr;
         if (p.fill)
-            detail::FillRange(w.plans[p.table], s.channel_list[p.table].table.data(), p.begin, p.end, seam);
+            detail::FillRange(w.plans[p.table], w.fill[p.table]->data(), p.begin, p.end, seam);
         if (p.table < channels && cols.early[p.table]) {
             // Noise entries still waiting for the range before are read
             // once the seams are joined.
@@ -346,7 +398,7 @@ void FillTables(Data& s, BuildWork& w)
             ++j;
         const int k = w.pieces[i].table;
         if (w.pieces[i].seam >= 0) {
-            detail::JoinNoiseSeams(w.plans[k], s.channel_list[k].table.data(), &w.seams[w.pieces[i].seam],
+            detail::JoinNoiseSeams(w.plans[k], w.fill[k]->data(), &w.seams[w.pieces[i].seam],
                                    static_cast<int>(j - i));
             if (k < channels && cols.early[k]) {
                 for (size_t q = i; q < j; ++q) {
@@ -408,7 +460,7 @@ bool Interleave(const BuildWork& w, int64_t block, GData& out)
     return finite.load(std::memory_order_relaxed);
 }
 
-bool Build(Data& s, GData& out)
+bool Build(const Data& s, GData& out)
 {
     int64_t block = 0;
     int64_t period = 0;
@@ -416,11 +468,18 @@ bool Build(Data& s, GData& out)
         return false;
 
     BuildWork work;
-    PlanTables(s, period, work);
+    PlanTables(s, period, out, work);
     CutPieces(s, work);
     PrepareColumns(s, block, work);
-    FillTables(s, work);
-    detail::StoreNoiseState(work.noise_after);
+    FillTables(work);
+    for (int k = 0; k < work.records; ++k) {
+        if (work.keep[k])
+            detail::KeepTable(work.keys[k], work.tables[k], work.sources[k]);
+        out.tables[k] = std::move(work.tables[k]);
+    }
+    // A position without a record has no table: one added later starts from zeros.
+    for (int k = work.records; k < kMaxChannels; ++k)
+        out.tables[k].reset();
     out.period_count = static_cast<int32_t>(period);
 
     // Samples that are not numbers are no output data: no board, file or
@@ -438,7 +497,7 @@ bool Build(Data& s, GData& out)
 
 } // namespace
 
-bool BuildOutput(Data& s, GData& out)
+bool BuildOutput(const Data& s, GData& out)
 {
     // The work lists of the threads are the only other allocations; without
     // memory the build fails as it does without the burst's scratch copy.

@@ -10,8 +10,8 @@ namespace {
 constexpr uint32_t kMultiplier = 214013u;
 constexpr uint32_t kIncrement = 2531011u;
 
-// Builds run one at a time on the user-interface thread; the atomic only keeps
-// a stray concurrent reader well-defined.
+// Builds of different documents may run on different threads: each reserves
+// its draws at once (ReserveNoise), so no two builds draw the same numbers.
 std::atomic<uint32_t> g_noise_state{1u};
 } // namespace
 
@@ -24,6 +24,15 @@ namespace detail {
 void StoreNoiseState(uint32_t state)
 {
     g_noise_state.store(state, std::memory_order_relaxed);
+}
+
+uint32_t ReserveNoise(uint64_t draws)
+{
+    uint32_t before = g_noise_state.load(std::memory_order_relaxed);
+    while (
+        !g_noise_state.compare_exchange_weak(before, NoiseAdvance(before, draws), std::memory_order_relaxed))
+        ;
+    return before;
 }
 } // namespace detail
 

@@ -249,6 +249,11 @@ void SetWideVectors(bool on)
     g_wide.store(on, std::memory_order_relaxed);
 }
 
+bool WideVectorsOn()
+{
+    return g_wide.load(std::memory_order_relaxed);
+}
+
 bool UseVectors()
 {
     return g_vectorised.load(std::memory_order_relaxed) && Avx2Available();
@@ -419,11 +424,14 @@ bool SynthesisVectorised()
     return detail::UseVectors();
 }
 
-void BuildPeriodTable(SynthesisContext& context, ChannelSetting& channel, uint32_t& noise_state)
+void BuildPeriodTable(SynthesisContext& context, const ChannelSetting& channel, PeriodTable& table,
+                      uint32_t& noise_state)
 {
     detail::TablePlan plan = detail::PlanTable(context, channel);
     plan.noise_state = noise_state;
-    float* t = channel.table.data();
+    if (plan.kind == detail::TableKind::kArbitrary && channel.arbitrary)
+        table = *channel.arbitrary;
+    float* t = table.data();
     detail::NoiseSeam seam;
     detail::FillRange(plan, t, 0, detail::kEntries, &seam);
     if (plan.kind == detail::TableKind::kNoise)

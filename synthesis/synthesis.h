@@ -18,7 +18,9 @@ struct TimingResult {
 // above the records in the list; values that are not numbers fail the checks.
 TimingResult SolveTiming(Data& settings, int32_t period_count);
 
-// Recomputes every PeriodTable of the settings and the whole output record.
+// Recomputes the whole output record from the settings: the PeriodTable of
+// every record (output.tables; unchanged tables come from the process's table
+// cache) and the samples.
 // A set-up that cannot be laid out inside the buffer (channel count outside
 // 1..16 or above the records in the list, more than 16 records, a base block
 // outside 1..262144 samples, a period count beyond 32 bits) fails before
@@ -27,7 +29,10 @@ TimingResult SolveTiming(Data& settings, int32_t period_count);
 // pause longer than the buffer, negative counts) never write outside it.
 // Values that make a sample NaN or infinite (an amplitude of inf, a phase of
 // nan) fail too, with the base block in the buffer and a wave count of 1.
-bool BuildOutput(Data& settings, GData& output);
+// A record whose waveform has no formula keeps the table its position had in
+// `output` (zeros before the first build); an arbitrary record without
+// imported data starts from that table too.
+bool BuildOutput(const Data& settings, GData& output);
 
 // The work object of one build.
 struct SynthesisContext {
@@ -37,13 +42,18 @@ struct SynthesisContext {
     float frequency_hz = 1.0f;
 };
 
-// Recomputes one channel's PeriodTable. A noise table draws exactly
-// kNoiseDrawsPerTable numbers, starting after `noise_state`, which it advances.
-void BuildPeriodTable(SynthesisContext& context, ChannelSetting& channel, uint32_t& noise_state);
+// Computes one channel's PeriodTable into `table`. A noise table draws exactly
+// kNoiseDrawsPerTable numbers, starting after `noise_state`, which it
+// advances. An arbitrary table starts from the channel's imported data, or
+// from what `table` holds when it has none; another waveform number leaves
+// `table` as it is.
+void BuildPeriodTable(SynthesisContext& context, const ChannelSetting& channel, PeriodTable& table,
+                      uint32_t& noise_state);
 
 // The one noise sequence of the process: state = state * 214013 + 2531011
 // (mod 2^32), each draw (state >> 16) & 0x7FFF. It starts at 1 and is never
-// reseeded; BuildOutput advances it by kNoiseDrawsPerTable per noise record.
+// reseeded; BuildOutput advances it by kNoiseDrawsPerTable per noise record
+// (and only for those: a noise table is never taken from the cache).
 inline constexpr uint64_t kNoiseDrawsPerTable = 2 * static_cast<uint64_t>(kTableLength);
 uint32_t NoiseState();
 // Advances `state` by one draw and answers the drawn number 0..32767.

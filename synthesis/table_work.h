@@ -21,7 +21,9 @@ void JoinNoiseSeams(const TablePlan& plan, float* table, const NoiseSeam* seams,
 bool UseVectors();
 // False keeps the AVX-512 kernels out even where the processor has them.
 void SetWideVectors(bool on);
+bool WideVectorsOn();
 bool Avx512Available();
+// Sets the process's noise state (tests start the sequence where they need it).
 void StoreNoiseState(uint32_t state);
 
 } // namespace orvane::detail

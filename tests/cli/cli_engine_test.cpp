@@ -132,8 +132,10 @@ std::string ExpectedCsv(const std::string& ini, const std::string& out, int chan
     for (size_t k = 0; k < s->channel_list.size(); ++k) {
         ChannelSetting& c = s->channel_list[k];
         if (c.waveform == kArbitrary) {
+            auto table = std::make_shared<PeriodTable>();
             EXPECT_TRUE(
-                LoadArbitraryData(ResolveDataPath(ini, std::string(c.path())), c.table, static_cast<int>(k)));
+                LoadArbitraryData(ResolveDataPath(ini, std::string(c.path())), *table, static_cast<int>(k)));
+            c.arbitrary = std::move(table);
         }
     }
     auto g = std::make_unique<GData>();

@@ -18,7 +18,7 @@ TEST(RefreshOutput, BuildsThenRedrawsOnlyOnSuccess)
     EXPECT_EQ(last_status, 0);
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(doc.output.wave_count, 1.0f);
-    EXPECT_EQ(doc.output.samples[0], doc.settings.channel_list[0].table[0]);
+    EXPECT_EQ(doc.output.samples[0], doc.output.TableEntry(0, 0));
 
     // A burst that makes the buffer too long is not built and not drawn.
     doc.settings.channels = 16;
@@ -45,7 +45,7 @@ TEST(LevelUnit, SwitchingUnitsKeepsTheTable)
         c.amplitude = static_cast<float>((span.maximum - span.minimum) / 4);
         c.offset = static_cast<float>((span.maximum + span.minimum) / 2);
         ASSERT_TRUE(BuildOutput(doc.settings, doc.output));
-        const PeriodTable before = c.table;
+        const PeriodTable before = *doc.output.tables[0];
         const UnitSwitch s = ConvertLevelUnit(c.amplitude, c.offset, 0, 1, range, span.maximum, span.minimum,
                                               doc.settings.resolution);
         c.amplitude = s.amplitude.value;
@@ -53,7 +53,7 @@ TEST(LevelUnit, SwitchingUnitsKeepsTheTable)
         c.amplitude_unit = 1;
         ASSERT_TRUE(BuildOutput(doc.settings, doc.output));
         for (int i = 0; i < kTableLength; i += 997)
-            EXPECT_NEAR(c.table[static_cast<size_t>(i)], before[static_cast<size_t>(i)], 1e-3)
+            EXPECT_NEAR(doc.output.TableEntry(0, i), before[static_cast<size_t>(i)], 1e-3)
                 << range << " " << i;
     }
 }

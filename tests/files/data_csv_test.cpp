@@ -24,6 +24,20 @@
 namespace orvane {
 namespace {
 
+// Imported data of one value throughout.
+std::shared_ptr<const PeriodTable> Filled(float value)
+{
+    auto t = std::make_shared<PeriodTable>();
+    t->fill(value);
+    return t;
+}
+
+// Entry `i` of a channel's imported data (0 when it has none).
+float Imported(const ChannelSetting& c, int i)
+{
+    return c.arbitrary ? (*c.arbitrary)[static_cast<size_t>(i)] : 0.0f;
+}
+
 std::string Join(const std::vector<std::string>& lines)
 {
     std::string s;
@@ -368,7 +382,7 @@ TEST_F(DataCsv, ApplyLoadedChannelsCopiesAllButTheRangeAndReloads)
     loaded.channel_list[1].set_path("wave.csv"); // relative: found beside the settings file
     Data document;
     ResizeChannelList(document, 3);
-    document.channel_list[1].table.fill(-7.0f);
+    document.channel_list[1].arbitrary = Filled(-7.0f);
 
     const std::string settings_path = Path("setup.ini");
     EXPECT_TRUE(ApplyLoadedChannels(loaded, document, settings_path));
@@ -380,20 +394,20 @@ TEST_F(DataCsv, ApplyLoadedChannelsCopiesAllButTheRangeAndReloads)
     }
     EXPECT_EQ(document.channel_list[1].path(), "wave.csv");
     // Its position is the column: the second value of each row.
-    EXPECT_FLOAT_EQ(document.channel_list[1].table[0], 0.1f);
-    EXPECT_FLOAT_EQ(document.channel_list[1].table[99999], 3.1f);
-    EXPECT_FLOAT_EQ(document.channel_list[0].table[0], 0.0f); // not arbitrary: untouched
+    EXPECT_FLOAT_EQ(Imported(document.channel_list[1], 0), 0.1f);
+    EXPECT_FLOAT_EQ(Imported(document.channel_list[1], 99999), 3.1f);
+    EXPECT_FALSE(document.channel_list[0].arbitrary); // not arbitrary: untouched
 
     // The last load decides the result; a failed one leaves a zero table.
     loaded.channel_list[2].waveform = kArbitrary;
     loaded.channel_list[2].set_path("missing.csv");
-    document.channel_list[2].table.fill(-7.0f);
+    document.channel_list[2].arbitrary = Filled(-7.0f);
     EXPECT_FALSE(ApplyLoadedChannels(loaded, document, settings_path));
-    EXPECT_FLOAT_EQ(document.channel_list[2].table[5], 0.0f);
+    EXPECT_FLOAT_EQ(Imported(document.channel_list[2], 5), 0.0f);
     loaded.channel_list[1].set_path("missing.csv");
     loaded.channel_list[2].set_path(Path("wave.csv"));
     EXPECT_TRUE(ApplyLoadedChannels(loaded, document, settings_path));
-    EXPECT_FLOAT_EQ(document.channel_list[2].table[0], 0.2f);
+    EXPECT_FLOAT_EQ(Imported(document.channel_list[2], 0), 0.2f);
 }
 
 TEST_F(DataCsv, RelativeDataPathsPreferTheSettingsFolder)

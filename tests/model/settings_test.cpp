@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "model/settings.h"
@@ -30,16 +31,30 @@ TEST(Settings, DefaultsDescribeOneSineChannel)
 TEST(Settings, CopiesAreWholeValues)
 {
     Data a;
-    a.channel_list[0].table[123] = 4.5f;
+    auto data = std::make_shared<PeriodTable>();
+    (*data)[123] = 4.5f;
+    a.channel_list[0].arbitrary = data;
     a.channel_list[0].set_path("/tmp/x.csv");
     a.devname = "AO-1616";
     Data b = a;
-    a.channel_list[0].table[123] = 0.0f;
+    // Imported data is shared by the copies, never changed in place: an
+    // import replaces it.
+    EXPECT_EQ(b.channel_list[0].arbitrary.get(), data.get());
+    a.channel_list[0].arbitrary = std::make_shared<const PeriodTable>();
     a.channel_list[0].set_path("");
     a.devname.clear();
-    EXPECT_FLOAT_EQ(b.channel_list[0].table[123], 4.5f);
+    EXPECT_FLOAT_EQ((*b.channel_list[0].arbitrary)[123], 4.5f);
     EXPECT_EQ(b.channel_list[0].path(), "/tmp/x.csv");
     EXPECT_EQ(b.devname, "AO-1616");
+}
+
+TEST(Settings, ASetUpIsAFewKilobytes)
+{
+    // Transactions snapshot and restore a whole set-up by copying it.
+    Data d;
+    ResizeChannelList(d, kMaxChannels);
+    EXPECT_LT(sizeof(ChannelSetting), 1024u);
+    EXPECT_LT(sizeof(Data) + d.channel_list.capacity() * sizeof(ChannelSetting), 16u * 1024u);
 }
 
 TEST(Settings, PathMustFitInItsArray)

@@ -21,9 +21,25 @@ class BuildTest : public ::testing::Test {
         SetSynthesisVectorised(true);
         SetSynthesisThreads(0);
     }
+    // Entry `i` of record `c`'s table as the last build made it.
+    float T(int c, int i) const { return out->TableEntry(c, i); }
     Data s;
     std::unique_ptr<GData> out = std::make_unique<GData>();
 };
+
+std::shared_ptr<const PeriodTable> Shared(const PeriodTable& t)
+{
+    return std::make_shared<const PeriodTable>(t);
+}
+
+// The build's own tables, by record, as the plain reference reads them.
+std::vector<std::vector<float>> OwnTables(const Data& d, const GData& out)
+{
+    std::vector<std::vector<float>> own;
+    for (size_t c = 0; c < d.channel_list.size(); ++c)
+        own.emplace_back(out.tables[c]->begin(), out.tables[c]->end());
+    return own;
+}
 
 void SetChannels(Data& s, int n)
 {
@@ -146,7 +162,7 @@ TEST_F(BuildTest, DefaultSetUp)
     EXPECT_FLOAT_EQ(out->wave_count, 1.0f);
     EXPECT_FLOAT_EQ(s.sampling_clock, 1000.0f);
     for (int j = 0; j < 1000; ++j)
-        ASSERT_EQ(out->samples[j], s.channel_list[0].table[100 * j]) << j;
+        ASSERT_EQ(out->samples[j], T(0, 100 * j)) << j;
     EXPECT_TRUE(
         std::all_of(out->samples.begin() + 1000, out->samples.end(), [](float v) { return v == 0.0f; }));
 }
@@ -166,7 +182,7 @@ TEST_F(BuildTest, RatesFollowFreqrateAndSweepTimes)
     for (int c = 0; c < 3; ++c) {
         for (int j : {0, 1, 250, 500, 999}) {
             const int index = static_cast<int>(static_cast<int64_t>(j * 100.0f * m[c]) % 100000);
-            EXPECT_EQ(out->samples[c + 3 * j], s.channel_list[c].table[index]) << c << " " << j;
+            EXPECT_EQ(out->samples[c + 3 * j], T(c, index)) << c << " " << j;
         }
     }
     // Records past `channels` still get tables but no samples; their sweeps
@@ -177,10 +193,9 @@ TEST_F(BuildTest, RatesFollowFreqrateAndSweepTimes)
     s.channel_list[2].sweep_time = 5;
     s.channel_list[3].waveform = kConstant;
     s.channel_list[3].offset = 3.0f;
-    s.channel_list[3].table.fill(0.0f);
     ASSERT_TRUE(BuildOutput(s, *out));
     EXPECT_EQ(out->period_count, 6);
-    EXPECT_EQ(s.channel_list[3].table[99999], 3.0f);
+    EXPECT_EQ(T(3, 99999), 3.0f);
     EXPECT_EQ(out->samples[2000], 0.0f);
 }
 
@@ -217,12 +232,12 @@ TEST_F(BuildTest, TriggerBurstHoldsForTheStopTime)
     ASSERT_EQ(s.data_num, 100);
     ASSERT_TRUE(BuildOutput(s, *out));
     EXPECT_FLOAT_EQ(out->wave_count, 53.0f);
-    const float first = s.channel_list[0].table[0];
+    const float first = T(0, 0);
     EXPECT_FLOAT_EQ(first, 10.0f);
     EXPECT_TRUE(
         std::all_of(out->samples.begin(), out->samples.begin() + 5000, [&](float v) { return v == first; }));
     for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(out->samples[5000 + i], s.channel_list[0].table[(1000 * (i % 100)) % 100000]) << i;
+        ASSERT_EQ(out->samples[5000 + i], T(0, (1000 * (i % 100)) % 100000)) << i;
     EXPECT_EQ(out->samples[5300], 0.0f);
 
     // A pause that is not whole frames: the hold covers ceil(S) frames and
@@ -231,8 +246,8 @@ TEST_F(BuildTest, TriggerBurstHoldsForTheStopTime)
     ASSERT_TRUE(BuildOutput(s, *out));
     const float S = 100.0f * s.frequency_hz * s.oscillation_stop_time;
     const int start = static_cast<int>(S);
-    EXPECT_EQ(out->samples[start], s.channel_list[0].table[0]);
-    EXPECT_EQ(out->samples[start + 1], s.channel_list[0].table[1000]);
+    EXPECT_EQ(out->samples[start], T(0, 0));
+    EXPECT_EQ(out->samples[start + 1], T(0, 1000));
 }
 
 TEST_F(BuildTest, BurstTooLongKeepsTheBaseBlock)
@@ -292,11 +307,14 @@ TEST_F(BuildTest, SamplesThatAreNotFiniteFailTheBuild)
     Data d;
     d.channel_list[0].waveform = kArbitrary;
     ASSERT_TRUE(BuildOutput(d, *out));
-    d.channel_list[0].table.fill(1.0f);
-    d.channel_list[0].table[999 * 100] = nan;
+    auto data = std::make_unique<PeriodTable>();
+    data->fill(1.0f);
+    (*data)[999 * 100] = nan;
+    d.channel_list[0].arbitrary = Shared(*data);
     EXPECT_FALSE(BuildOutput(d, *out));
-    d.channel_list[0].table[999 * 100 + 1] = nan; // a point no frame reads
-    d.channel_list[0].table[999 * 100] = 1.0f;
+    (*data)[999 * 100 + 1] = nan; // a point no frame reads
+    (*data)[999 * 100] = 1.0f;
+    d.channel_list[0].arbitrary = Shared(*data);
     EXPECT_TRUE(BuildOutput(d, *out));
 }
 
@@ -341,7 +359,7 @@ TEST_F(BuildTest, UncheckedCountsStayInsideTheBuffer)
             double index = std::fmod(p, 100000.0);
             if (index < 0)
                 index += 100000.0;
-            EXPECT_EQ(out->samples[999], d.channel_list[0].table[static_cast<int>(index)]) << c.freqrate;
+            EXPECT_EQ(out->samples[999], T(0, static_cast<int>(index))) << c.freqrate;
         }
     }
     // Sweep times whose least common multiple does not fit in 32 bits.
@@ -413,18 +431,16 @@ TEST_F(BuildTest, ParallelVectorBuildAgreesWithThePlainOne)
             const ChannelSetting& ch = d.channel_list[c];
             const float scale = 1.0f + std::fabs(ch.amplitude);
             for (int i = 0; i < kTableLength; ++i) {
-                const float diff = std::fabs(ch.table[i] - ref_tables[c][i]);
+                const float diff = std::fabs(T(c, i) - ref_tables[c][i]);
                 if (ch.waveform == kSine ? diff > 2.0f * scale * 1.2e-7f : diff != 0.0f) {
-                    ADD_FAILURE() << "channel " << c << " entry " << i << ": " << ch.table[i] << " vs "
+                    ADD_FAILURE() << "channel " << c << " entry " << i << ": " << T(c, i) << " vs "
                                   << ref_tables[c][i];
                     break;
                 }
             }
         }
         // Indices are exact: the block from the build's own tables is the same.
-        std::vector<std::vector<float>> own;
-        for (const ChannelSetting& ch : d.channel_list)
-            own.emplace_back(ch.table.begin(), ch.table.end());
+        const std::vector<std::vector<float>> own = OwnTables(d, *out);
         const std::vector<float> block = reference::Block(d, own, out->period_count);
         const int b = d.channels * d.data_num;
         if (!burst) {
@@ -496,14 +512,20 @@ TEST_F(BuildTest, BlockAgreesWithTheTablesForEveryLayout)
         d.frequency = 0.1f;
         d.flag_data_num = 1;
         d.data_num = k.data_num;
+        // What the positions' tables held before: kept by waveform 9, the
+        // start of an arbitrary record without data.
+        auto before = std::make_unique<PeriodTable>();
+        for (int i = 0; i < kTableLength; ++i)
+            (*before)[i] = static_cast<float>(i % 977) * 0.01f;
+        const auto earlier = Shared(*before);
+        out->tables.fill(nullptr);
         for (int c = 0; c < k.records; ++c) {
             ChannelSetting& ch = d.channel_list[c];
             const int16_t forms[] = {kNoise, kSine, kArbitrary, 9, kTriangle};
             ch.waveform = forms[c % 5];
             ch.freqrate = c % 3;
             ch.amplitude = 1.0f + c;
-            for (int i = 0; i < kTableLength; ++i)
-                ch.table[i] = static_cast<float>(i % 977) * 0.01f; // kept by waveform 9
+            out->tables[c] = earlier;
         }
         d.channel_list[1].sweep = 1;
         d.channel_list[1].sweep_time = 3;
@@ -511,12 +533,33 @@ TEST_F(BuildTest, BlockAgreesWithTheTablesForEveryLayout)
         std::fill(out->samples.begin(), out->samples.end(), -1.0f);
         SetSynthesisThreads(k.threads);
         ASSERT_TRUE(BuildOutput(d, *out));
-        std::vector<std::vector<float>> own;
-        for (const ChannelSetting& ch : d.channel_list)
-            own.emplace_back(ch.table.begin(), ch.table.end());
-        EXPECT_EQ(out->samples, reference::Block(d, own, out->period_count))
+        EXPECT_EQ(out->samples, reference::Block(d, OwnTables(d, *out), out->period_count))
             << k.records << " records, " << k.data_num << " frames, " << k.threads << " threads";
     }
+}
+
+// Tables are shared by what defines them: another output of the same set-up
+// reads the same tables, and an edit of one channel makes only its table anew.
+TEST_F(BuildTest, TablesAreSharedByWhatDefinesThem)
+{
+    SetChannels(s, 3);
+    s.channel_list[1].waveform = kSquare;
+    s.channel_list[2].waveform = kNoise;
+    ASSERT_TRUE(BuildOutput(s, *out));
+    auto other = std::make_unique<GData>();
+    ASSERT_TRUE(BuildOutput(s, *other));
+    EXPECT_EQ(other->tables[0], out->tables[0]);
+    EXPECT_EQ(other->tables[1], out->tables[1]);
+    EXPECT_NE(other->tables[2], out->tables[2]); // noise is drawn anew
+
+    const auto first = out->tables[0];
+    s.channel_list[1].duty = 25.0f;
+    ASSERT_TRUE(BuildOutput(s, *out));
+    EXPECT_EQ(out->tables[0], first);
+    EXPECT_NE(out->tables[1], other->tables[1]);
+    EXPECT_EQ(T(1, 30000), s.channel_list[1].offset - s.channel_list[1].amplitude);
+    // The other output still reads the square it was built with.
+    EXPECT_EQ(other->TableEntry(1, 30000), s.channel_list[1].offset + s.channel_list[1].amplitude);
 }
 
 TEST_F(BuildTest, TwoBuildsGiveDifferentNoise)

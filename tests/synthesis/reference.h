@@ -54,10 +54,17 @@ inline void Ramp(const ChannelSetting& ch, float a, float o, std::vector<float>&
     Rotate(t, base, ch.phase);
 }
 
-// The table of one channel; `noise` is the shared sequence.
-inline std::vector<float> Table(const ChannelSetting& ch, int resolution, float frequency_hz, Noise& noise)
+// The table of one channel; `noise` is the shared sequence. `before` is the
+// table the channel's position had (what an arbitrary record without data and
+// a waveform without formula start from); zeros when null.
+inline std::vector<float> Table(const ChannelSetting& ch, int resolution, float frequency_hz, Noise& noise,
+                                const PeriodTable* before = nullptr)
 {
-    std::vector<float> t(ch.table.begin(), ch.table.end());
+    std::vector<float> t(kTableLength, 0.0f);
+    if (ch.waveform == kArbitrary && ch.arbitrary)
+        t.assign(ch.arbitrary->begin(), ch.arbitrary->end());
+    else if (before)
+        t.assign(before->begin(), before->end());
     const bool lsb = ch.amplitude_unit == 1;
     const RangeSpan span = LookupRange(ch.range);
     const double full = std::pow(2.0, resolution);

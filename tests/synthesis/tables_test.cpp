@@ -26,17 +26,19 @@ class TableTest : public ::testing::Test {
         SetSynthesisThreads(0);
     }
 
-    // One channel's table as a build makes it (the channel is copied, so the
-    // records stay small on the stack).
-    static std::vector<float> Build(const ChannelSetting& ch, int16_t resolution = 16, float hz = 1.0f)
+    // One channel's table as a build makes it, from `before` (zeros when null).
+    static std::vector<float> Build(const ChannelSetting& ch, int16_t resolution = 16, float hz = 1.0f,
+                                    const PeriodTable* before = nullptr)
     {
-        auto copy = std::make_unique<ChannelSetting>(ch);
+        auto table = std::make_unique<PeriodTable>();
+        if (before)
+            *table = *before;
         SynthesisContext context;
         context.resolution = resolution;
         context.frequency_hz = hz;
         uint32_t state = NoiseState();
-        BuildPeriodTable(context, *copy, state);
-        return {copy->table.begin(), copy->table.end()};
+        BuildPeriodTable(context, ch, *table, state);
+        return {table->begin(), table->end()};
     }
 };
 
@@ -150,20 +152,24 @@ TEST_F(TableTest, FrequencySweepSpansTheSweepTime)
 TEST_F(TableTest, ArbitraryDataIsStretchedPastTheFirstBadEntry)
 {
     auto ch = std::make_unique<ChannelSetting>(Channel(kArbitrary));
+    auto data = std::make_shared<PeriodTable>();
     for (int i = 0; i < kTableLength; ++i)
-        ch->table[i] = static_cast<float>(i) * 1e-4f;
-    ch->table[60000] = 25.0f;
+        (*data)[i] = static_cast<float>(i) * 1e-4f;
+    (*data)[60000] = 25.0f;
+    ch->arbitrary = data;
     auto t = Build(*ch);
     for (int k : {0, 1, 50000, 99999}) {
         const int src = static_cast<int>(static_cast<float>(k) * 0.6f);
-        EXPECT_EQ(t[k], ch->table[src]) << k;
+        EXPECT_EQ(t[k], (*data)[src]) << k;
     }
     EXPECT_LT(*std::max_element(t.begin(), t.end()), 6.0f);
+    // The imported data itself stays as it was read.
+    EXPECT_EQ((*data)[60000], 25.0f);
 
-    ch->table[60000] = 1.0f; // all in range: kept as it is
+    (*data)[60000] = 1.0f; // all in range: kept as it is
     auto kept = Build(*ch);
-    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), ch->table.begin()));
-    ch->table[0] = -11.0f; // the first is bad: it fills the table
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), data->begin()));
+    (*data)[0] = -11.0f; // the first is bad: it fills the table
     auto all = Build(*ch);
     EXPECT_EQ(std::count(all.begin(), all.end(), -11.0f), kTableLength);
 }
@@ -171,8 +177,9 @@ TEST_F(TableTest, ArbitraryDataIsStretchedPastTheFirstBadEntry)
 TEST_F(TableTest, UnknownWaveformLeavesTheTable)
 {
     auto ch = std::make_unique<ChannelSetting>(Channel(9));
-    ch->table.fill(3.0f);
-    auto t = Build(*ch);
+    auto before = std::make_unique<PeriodTable>();
+    before->fill(3.0f);
+    auto t = Build(*ch, 16, 1.0f, before.get());
     EXPECT_EQ(std::count(t.begin(), t.end(), 3.0f), kTableLength);
 }
 
@@ -321,14 +328,14 @@ TEST_F(TableTest, NoiseFollowsTheSharedSequence)
 
     // A table draws exactly 200000 numbers, and the next table continues.
     ChannelSetting ch = Channel(kNoise);
-    auto copy = std::make_unique<ChannelSetting>(ch);
+    auto table = std::make_unique<PeriodTable>();
     SynthesisContext context;
     uint32_t state = 77u;
-    BuildPeriodTable(context, *copy, state);
+    BuildPeriodTable(context, ch, *table, state);
     EXPECT_EQ(state, NoiseAdvance(77u, kNoiseDrawsPerTable));
     reference::Noise ref{77u};
     const std::vector<float> expected = reference::Table(ch, 16, 1.0f, ref);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), copy->table.begin()));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), table->begin()));
     EXPECT_EQ(ref.state, state);
 }
 
@@ -360,7 +367,7 @@ TEST_F(TableTest, NoiseKeepsItsValueOverZeroDraws)
             ASSERT_TRUE(BuildOutput(set, *out));
             reference::Noise ref{start};
             const std::vector<float> expected = reference::Table(set.channel_list[0], 16, 1.0f, ref);
-            const PeriodTable& got = set.channel_list[0].table;
+            const PeriodTable& got = *out->tables[0];
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()))
                 << "start " << start << " threads " << threads;
             EXPECT_EQ(NoiseState(), ref.state);

@@ -107,7 +107,8 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
         QCOMPARE(Combo(1031)->currentIndex(), 1);
         QCOMPARE(Settings().repeat_times, 5);
         QCOMPARE(Settings().stop_trigger, int16_t(2));
-        const PeriodTable& t = Settings().channel_list[2].table;
+        QVERIFY(Settings().channel_list[2].arbitrary);
+        const PeriodTable& t = *Settings().channel_list[2].arbitrary;
         QVERIFY(std::any_of(t.begin(), t.end(), [](float v) { return v != 0.0f; }));
 
         Choose(Combo(1027), 1);

@@ -42,8 +42,7 @@ void FillConstant(DocumentRecords& doc, int channels)
     for (int row = 0; row < 100; ++row)
         for (int k = 0; k < channels; ++k)
             doc.output.samples[static_cast<size_t>(row * channels + k)] = k < 3 ? values[k] : 0.0f;
-    for (int k = 0; k < channels; ++k)
-        doc.settings.channel_list[static_cast<size_t>(k)].table[0] = 0.0f;
+    doc.output.tables.fill(nullptr); // first table entries read as 0
 }
 
 QColor Pen(int k)
@@ -166,7 +165,9 @@ TEST_F(ViewTest, HiddenViewsDrawWhenShownAndTheLegendFollowsTheChannels)
 TEST_F(ViewTest, LegendStaysBlackWhenTheFirstTableValueIsOutOfBounds)
 {
     FillConstant(*doc, 2);
-    doc->settings.channel_list[0].table[0] = 60.0f;
+    auto table = std::make_shared<PeriodTable>();
+    (*table)[0] = 60.0f;
+    doc->output.tables[0] = table;
     view->RefreshGraph();
     const QImage legend = names->Surface().toImage();
     for (int y = 0; y < legend.height(); y += 3)

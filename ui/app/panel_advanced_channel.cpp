@@ -301,7 +301,7 @@ int PanelAdvanced::ChooseArbitraryFile(int index)
     if (file.size() >= static_cast<size_t>(kPathCapacity) || !LoadArbitraryData(file, *table, 0))
         return warn(text::kFailedToLoad);
     r.set_path(file);
-    r.table = *table;
+    r.arbitrary = std::move(table);
     return 1;
 }
 

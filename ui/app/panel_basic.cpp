@@ -621,7 +621,7 @@ int PanelBasic::ChooseArbitraryFile()
         return 0;
     }
     c.set_path(path);
-    c.table = *table;
+    c.arbitrary = std::move(table);
     return 1;
 }
 

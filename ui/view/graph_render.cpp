@@ -498,7 +498,7 @@ std::vector<GLabel> ChannelNamesOf(QSize size, const DocumentRecords& doc)
     const Data& s = doc.settings;
     if (s.channel_list.empty())
         return {};
-    return ChannelNameLabels(size.height(), s.channels, s.channel_list.front().table[0]);
+    return ChannelNameLabels(size.height(), s.channels, doc.output.TableEntry(0, 0));
 }
 
 void PaintChannelNames(QPainter& painter, QSize size, const std::vector<GLabel>& labels)
