@@ -21,7 +21,8 @@ std::string Text(const QString& s)
 
 DocumentObject::DocumentObject(CMainFrame& main, CChildFrame& child, int number, const QString& creator,
                                QObject* parent)
-    : QObject(parent), child_(&child), host_(main, child), methods_(host_), number_(number), creator_(creator)
+    : QObject(parent), child_(&child), session_(child.Doc().SharedSession()), host_(main, child),
+      methods_(*session_, &host_), number_(number), creator_(creator)
 {
     connect(&child, &CChildFrame::OutputStateChanged, this, &DocumentObject::CheckStatus);
     connect(&child, &QObject::destroyed, this, [this] {
@@ -73,7 +74,7 @@ void DocumentObject::CheckStatus()
 {
     if (!child_)
         return;
-    const int32_t word = child_->Doc().device.Status();
+    const int32_t word = session_->DeviceStatus();
     const int status = word < 0 ? 0 : (word & 3);
     if (status == last_status_)
         return;

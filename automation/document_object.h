@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 #include "automation/frame_host.h"
 #include "automation/methods.h"
 #include "ui/app/child_frame.h"
@@ -81,6 +83,7 @@ class DocumentObject : public QObject, protected QDBusContext {
     bool Admit();
 
     QPointer<CChildFrame> child_;
+    std::shared_ptr<DocumentSession> session_;
     FrameHost host_;
     Methods methods_;
     int number_;

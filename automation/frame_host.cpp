@@ -17,43 +17,10 @@ QMdiSubWindow* SubWindow(CChildFrame& child)
 
 } // namespace
 
-DocumentRecords& FrameHost::Records()
-{
-    return child_.Doc();
-}
-
-CDac& FrameHost::Device()
-{
-    return child_.Doc().device;
-}
-
-void FrameHost::UpdateViews()
-{
-    // The methods update the views after their build check (or, for a
-    // frequency change while running, with the samples unchanged), so the
-    // panels need not build the output a second time.
-    QuietBoxes quiet;
-    COrvaneDoc& doc = child_.Doc();
-    doc.output_just_built = true;
-    doc.UpdateAllViews();
-    doc.output_just_built = false;
-}
-
-int32_t FrameHost::RunRequest(Request request)
-{
-    return child_.Doc().RunRequest(request);
-}
-
-void FrameHost::InitialUpdate()
-{
-    QuietBoxes quiet;
-    child_.InitialUpdate();
-}
-
-bool FrameHost::ShowWindow(int16_t open_mode)
+void FrameHost::ShowWindow(int16_t open_mode)
 {
     if (open_mode < 0 || open_mode > 2)
-        return false;
+        return;
     if (QMdiSubWindow* sub = SubWindow(child_)) {
         sub->show();
         main_.MdiArea()->setActiveSubWindow(sub);
@@ -71,7 +38,6 @@ bool FrameHost::ShowWindow(int16_t open_mode)
     }
     main_.UpdateCommandStates();
     child_.repaint();
-    return true;
 }
 
 void FrameHost::HideWindow()
@@ -79,11 +45,6 @@ void FrameHost::HideWindow()
     if (QMdiSubWindow* sub = SubWindow(child_))
         sub->hide();
     main_.UpdateCommandStates();
-}
-
-void FrameHost::SetPath(const std::string& path)
-{
-    child_.Doc().SetPathName(QString::fromStdString(path));
 }
 
 } // namespace orvane::automation

@@ -1,5 +1,5 @@
-// The methods' host in the desktop program: one document window (CChildFrame)
-// inside the main frame.
+// The methods' window in the desktop program: one document window
+// (CChildFrame) inside the main frame.
 #pragma once
 
 #include "automation/methods.h"
@@ -11,18 +11,12 @@ class CMainFrame;
 
 namespace orvane::automation {
 
-class FrameHost : public MethodHost {
+class FrameHost : public WindowHost {
   public:
     FrameHost(CMainFrame& main, CChildFrame& child) : main_(main), child_(child) {}
 
-    DocumentRecords& Records() override;
-    CDac& Device() override;
-    void UpdateViews() override;
-    int32_t RunRequest(Request request) override;
-    void InitialUpdate() override;
-    bool ShowWindow(int16_t open_mode) override;
+    void ShowWindow(int16_t open_mode) override;
     void HideWindow() override;
-    void SetPath(const std::string& path) override;
 
   private:
     CMainFrame& main_;

@@ -1,150 +1,143 @@
-// The session methods (open, close, start, stop, status, device name) and the
-// getters. The set-up editors are in methods_setters.cpp, the file methods in
-// methods_files.cpp.
+// The methods: the session's transactions for the setters, its records for
+// the getters (which work while the output runs and after CloseApplication).
 #include "automation/methods.h"
 
-#include "automation/method_steps.h"
-#include "device/cdac.h"
 #include "model/result_codes.h"
+#include "session/document_session.h"
 
 namespace orvane::automation {
-
-using namespace steps;
-
 namespace {
 
-// What a failed open leaves: no device, the window hidden.
-void CloseDocument(MethodHost& host)
+bool Valid(const Data& s, int channel)
 {
-    host.Device().Close();
-    host.HideWindow();
-}
-
-int32_t Ask(MethodHost& host, Request request)
-{
-    host.Records().request_result = result::kOk;
-    return host.RunRequest(request);
+    return channel >= 0 && channel < s.channels && channel < static_cast<int>(s.channel_list.size());
 }
 
 } // namespace
 
 int32_t Methods::OpenApplication(int16_t open_mode, const std::string& device_name)
 {
-    DocumentRecords& doc = host_.Records();
-    if (doc.mode == 0)
-        doc.mode = 1;
-    const int opened = device_name.empty() ? host_.Device().OpenFirstUsable(doc.settings)
-                                           : host_.Device().OpenByName(device_name, doc.settings);
-    if (opened != result::kOk) {
-        CloseDocument(host_);
-        return result::kDeviceOpen;
+    const int32_t code = session_.OpenApplication(open_mode, device_name);
+    if (window_) {
+        if (code == result::kOk)
+            window_->ShowWindow(open_mode);
+        else
+            window_->HideWindow();
     }
-    // The device is opened before the mode is looked at, as clients have
-    // always seen it: a bad mode costs an open and a close.
-    if (open_mode < 0 || open_mode > 2) {
-        CloseDocument(host_);
-        return result::kBadOpenMode;
-    }
-    host_.ShowWindow(open_mode);
-    doc.automation_open = 1;
-    host_.InitialUpdate();
-    return result::kOk;
+    return code;
 }
 
 int32_t Methods::CloseApplication()
 {
-    if (!Opened(host_))
-        return result::kNotOpened;
-    // A running output is not stopped first, and the driver's answer is not
-    // reported; automation_open stays 1 so that the getters keep answering.
-    CloseDocument(host_);
-    return result::kOk;
+    const int32_t code = session_.CloseApplication();
+    if (code == result::kOk && window_)
+        window_->HideWindow();
+    return code;
 }
 
 int32_t Methods::StartOperation()
 {
-    if (!Opened(host_))
-        return result::kNotOpened;
-    return Ask(host_, Request::kStart);
+    return session_.StartOperation();
 }
 
 int32_t Methods::StopOperation()
 {
-    if (!Opened(host_))
-        return result::kNotOpened;
-    return Ask(host_, Request::kStop);
+    return session_.StopOperation();
 }
 
 int32_t Methods::GetApplicationStatus(int32_t& status)
 {
-    status = 0;
-    if (!Opened(host_))
-        return result::kNotOpened;
-    const int32_t word = host_.Device().Status();
-    if (word < 0)
-        return result::kStatusFailed;
-    status = word & 3;
-    return result::kOk;
+    return session_.GetApplicationStatus(status);
+}
+
+int32_t Methods::ExportSettingFile(const std::string& file_path)
+{
+    return session_.ExportSettingFile(file_path);
+}
+
+int32_t Methods::ImportSettingFile(const std::string& file_path)
+{
+    return session_.ImportSettingFile(file_path);
+}
+
+int32_t Methods::SaveDataFile(const std::string& file_path, int16_t param1, int16_t param2)
+{
+    return session_.SaveDataFile(file_path, param1, param2);
 }
 
 int32_t Methods::SetDeviceName(const std::string& device_name)
 {
-    if (!Opened(host_))
-        return result::kNotOpened;
-    if (const int32_t code = AdoptionStatus(host_); code != result::kOk)
-        return code;
-    host_.Records().pending_device_name = device_name;
-    return Ask(host_, Request::kChangeDevice);
+    return session_.SetDeviceName(device_name);
 }
 
 int32_t Methods::GetDeviceName(std::string& device_name)
 {
     device_name.clear();
-    if (!Opened(host_))
-        return result::kNotOpened;
-    device_name = host_.Records().settings.devname_name;
-    return result::kOk;
+    return session_.Read([&](const DocumentRecords& r) {
+        if (!r.automation_open)
+            return result::kNotOpened;
+        device_name = r.settings.devname_name;
+        return result::kOk;
+    });
+}
+
+int32_t Methods::SetDeviceSetting(int16_t ao_channels, float frequency, int16_t frequency_type,
+                                  int16_t frequency_unit)
+{
+    return session_.SetDeviceSetting(ao_channels, frequency, frequency_type, frequency_unit);
 }
 
 int32_t Methods::GetDeviceSetting(int16_t& ao_channels, float& frequency, int16_t& frequency_type,
                                   int16_t& frequency_unit)
 {
-    ao_channels = 0;
+    ao_channels = frequency_type = frequency_unit = 0;
     frequency = 0.0f;
-    frequency_type = 0;
-    frequency_unit = 0;
-    if (!Opened(host_))
-        return result::kNotOpened;
-    const Data& s = host_.Records().settings;
-    ao_channels = s.channels;
-    frequency = s.frequency;
-    frequency_type = s.frequency_type;
-    frequency_unit = s.frequency_unit;
-    return result::kOk;
+    return session_.Read([&](const DocumentRecords& r) {
+        if (!r.automation_open)
+            return result::kNotOpened;
+        ao_channels = r.settings.channels;
+        frequency = r.settings.frequency;
+        frequency_type = r.settings.frequency_type;
+        frequency_unit = r.settings.frequency_unit;
+        return result::kOk;
+    });
+}
+
+int32_t Methods::SetOscilation(int16_t type, int16_t start, float stop)
+{
+    return session_.SetOscillation(type, start, stop);
 }
 
 int32_t Methods::GetOscilation(int16_t& type, int16_t& start, float& stop)
 {
-    type = 0;
-    start = 0;
+    type = start = 0;
     stop = 0.0f;
-    if (!Opened(host_))
-        return result::kNotOpened;
-    const Data& s = host_.Records().settings;
-    type = s.oscillation_type;
-    start = s.oscillation_wave_num;
-    switch (s.oscillation_type) {
-    case kNoBurst:
-    case kAutoBurst:
-        stop = static_cast<float>(s.oscillation_stop_wave_num);
-        return result::kOk;
-    case kTriggerBurstRising:
-    case kTriggerBurstFalling:
-        stop = s.oscillation_stop_time;
-        return result::kOk;
-    default:
-        return result::kOscillationType;
-    }
+    return session_.Read([&](const DocumentRecords& r) {
+        if (!r.automation_open)
+            return result::kNotOpened;
+        const Data& s = r.settings;
+        type = s.oscillation_type;
+        start = s.oscillation_wave_num;
+        switch (s.oscillation_type) {
+        case kNoBurst:
+        case kAutoBurst:
+            stop = static_cast<float>(s.oscillation_stop_wave_num);
+            return result::kOk;
+        case kTriggerBurstRising:
+        case kTriggerBurstFalling:
+            stop = s.oscillation_stop_time;
+            return result::kOk;
+        default:
+            return result::kOscillationType;
+        }
+    });
+}
+
+int32_t Methods::SetChannelSetting(int16_t channel, float amplitude, float offset, int16_t amplitude_type,
+                                   int16_t amplitude_unit, float duty, float phase)
+{
+    return session_.SetChannelSetting(channel, amplitude, offset, amplitude_type, amplitude_unit, duty,
+                                      phase);
 }
 
 int32_t Methods::GetChannelSetting(int16_t channel, float& amplitude, float& offset, int16_t& amplitude_type,
@@ -152,46 +145,65 @@ int32_t Methods::GetChannelSetting(int16_t channel, float& amplitude, float& off
 {
     amplitude = offset = duty = phase = 0.0f;
     amplitude_type = amplitude_unit = 0;
-    if (!Opened(host_))
-        return result::kNotOpened;
-    const Data& s = host_.Records().settings;
-    if (!ValidChannel(s, channel))
-        return result::kChannelNumber;
-    const ChannelSetting& c = s.channel_list[static_cast<size_t>(channel)];
-    amplitude = c.amplitude;
-    offset = c.offset;
-    amplitude_type = c.amplitude_type;
-    amplitude_unit = c.amplitude_unit;
-    duty = c.duty;
-    phase = c.phase;
-    return result::kOk;
+    return session_.Read([&](const DocumentRecords& r) {
+        if (!r.automation_open)
+            return result::kNotOpened;
+        if (!Valid(r.settings, channel))
+            return result::kChannelNumber;
+        const ChannelSetting& c = r.settings.channel_list[static_cast<size_t>(channel)];
+        amplitude = c.amplitude;
+        offset = c.offset;
+        amplitude_type = c.amplitude_type;
+        amplitude_unit = c.amplitude_unit;
+        duty = c.duty;
+        phase = c.phase;
+        return result::kOk;
+    });
+}
+
+int32_t Methods::SetWaveType(int16_t channel, int16_t wave_type)
+{
+    return session_.SetWaveType(channel, wave_type);
 }
 
 int32_t Methods::GetWaveType(int16_t channel, int16_t& wave_type)
 {
     wave_type = 0;
-    if (!Opened(host_))
-        return result::kNotOpened;
-    const Data& s = host_.Records().settings;
-    if (!ValidChannel(s, channel))
-        return result::kChannelNumber;
-    wave_type = s.channel_list[static_cast<size_t>(channel)].waveform;
-    return result::kOk;
+    return session_.Read([&](const DocumentRecords& r) {
+        if (!r.automation_open)
+            return result::kNotOpened;
+        if (!Valid(r.settings, channel))
+            return result::kChannelNumber;
+        wave_type = r.settings.channel_list[static_cast<size_t>(channel)].waveform;
+        return result::kOk;
+    });
+}
+
+int32_t Methods::SetArbitraryDataFile(int16_t channel, const std::string& file_path)
+{
+    return session_.SetArbitraryDataFile(channel, file_path);
 }
 
 int32_t Methods::GetArbitraryDataFile(int16_t channel, std::string& file_path)
 {
     file_path.clear();
-    if (!Opened(host_))
-        return result::kNotOpened;
-    const Data& s = host_.Records().settings;
-    if (!ValidChannel(s, channel))
-        return result::kChannelNumber;
-    const std::string_view path = s.channel_list[static_cast<size_t>(channel)].path();
-    if (path.empty())
-        return result::kNoDataFile;
-    file_path = path;
-    return result::kOk;
+    return session_.Read([&](const DocumentRecords& r) {
+        if (!r.automation_open)
+            return result::kNotOpened;
+        if (!Valid(r.settings, channel))
+            return result::kChannelNumber;
+        const std::string_view path = r.settings.channel_list[static_cast<size_t>(channel)].path();
+        if (path.empty())
+            return result::kNoDataFile;
+        file_path = path;
+        return result::kOk;
+    });
+}
+
+int32_t Methods::SetAoSweep(int16_t channel, int16_t sweep_type, int16_t sweep_times, float sweep_start,
+                            float sweep_stop)
+{
+    return session_.SetAoSweep(channel, sweep_type, sweep_times, sweep_start, sweep_stop);
 }
 
 int32_t Methods::GetAoSweep(int16_t channel, int16_t& sweep_type, int16_t& sweep_times, float& sweep_start,
@@ -199,17 +211,18 @@ int32_t Methods::GetAoSweep(int16_t channel, int16_t& sweep_type, int16_t& sweep
 {
     sweep_type = sweep_times = 0;
     sweep_start = sweep_stop = 0.0f;
-    if (!Opened(host_))
-        return result::kNotOpened;
-    const Data& s = host_.Records().settings;
-    if (!ValidChannel(s, channel))
-        return result::kChannelNumber;
-    const ChannelSetting& c = s.channel_list[static_cast<size_t>(channel)];
-    sweep_type = c.sweep;
-    sweep_times = c.sweep_time;
-    sweep_start = c.sweep_item1;
-    sweep_stop = c.sweep_item2;
-    return result::kOk;
+    return session_.Read([&](const DocumentRecords& r) {
+        if (!r.automation_open)
+            return result::kNotOpened;
+        if (!Valid(r.settings, channel))
+            return result::kChannelNumber;
+        const ChannelSetting& c = r.settings.channel_list[static_cast<size_t>(channel)];
+        sweep_type = c.sweep;
+        sweep_times = c.sweep_time;
+        sweep_start = c.sweep_item1;
+        sweep_stop = c.sweep_item2;
+        return result::kOk;
+    });
 }
 
 } // namespace orvane::automation

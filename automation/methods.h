@@ -1,44 +1,31 @@
-// The 22 automation methods over one document's records, without Qt or a bus:
-// every check in the order the interface documents, with its result code. The
-// D-Bus adaptor, the tests and the benchmarks all call this one class.
+// The 22 automation methods over one document session, without Qt or a bus:
+// arguments in, the session's transaction, its code out. The D-Bus adaptor,
+// the tests and the benchmarks all call this one class.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "model/document.h"
-
 namespace orvane {
 
-class CDac;
+class DocumentSession;
 
 namespace automation {
 
-// What the methods need from the window that shows the document.
-class MethodHost {
+// What the methods need of the window that shows the document, if it has one.
+class WindowHost {
   public:
-    virtual ~MethodHost() = default;
-    virtual DocumentRecords& Records() = 0;
-    virtual CDac& Device() = 0;
-    // A document update with no request: the panels, the waveform buttons and the
-    // graph show the records (and the panel of records.mode) before this returns.
-    virtual void UpdateViews() = 0;
-    // Sets request_code, runs one synchronous document update with every message
-    // box suppressed, resets request_code to 0 and answers request_result.
-    virtual int32_t RunRequest(Request request) = 0;
-    // The initial update of every view (the panels re-initialise themselves).
-    virtual void InitialUpdate() = 0;
-    // Shows the child window, then the main window by open_mode: 0 minimized,
-    // 1 normal, 2 maximized. False (nothing shown) for any other mode.
-    virtual bool ShowWindow(int16_t open_mode) = 0;
+    virtual ~WindowHost() = default;
+    // Shows the document's window, then the main window by open_mode: 0
+    // minimized, 1 normal, 2 maximized.
+    virtual void ShowWindow(int16_t open_mode) = 0;
     virtual void HideWindow() = 0;
-    // The document's path; its title becomes the file's name.
-    virtual void SetPath(const std::string& path) = 0;
 };
 
 class Methods {
   public:
-    explicit Methods(MethodHost& host) : host_(host) {}
+    // `window` may be null: a document without a window.
+    Methods(DocumentSession& session, WindowHost* window) : session_(session), window_(window) {}
 
     int32_t OpenApplication(int16_t open_mode, const std::string& device_name);
     int32_t CloseApplication();
@@ -70,7 +57,8 @@ class Methods {
                        float& sweep_stop);
 
   private:
-    MethodHost& host_;
+    DocumentSession& session_;
+    WindowHost* window_;
 };
 
 } // namespace automation

@@ -1,14 +1,16 @@
-// Edit-to-repaint: one accepted edit on a 16-channel set-up rebuilds the
-// output buffer and redraws the graph and the channel names, offscreen, as the
-// settings panels do after every change. The rebuild dominates; the redraw
-// alone is measured beside it.
+// Edit-to-repaint: one accepted edit on a 16-channel set-up, as the settings
+// panels make it: the document session's transaction (clamp, store, rebuild),
+// the document's copy of what changed, and the redraw of the graph and the
+// channel names, offscreen. The edit and the redraw are measured beside it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include <QApplication>
 
+#include "edit/values.h"
 #include "model/settings.h"
+#include "session/document_session.h"
 #include "synthesis/synthesis.h"
 #include "ui/doc/orvane_doc.h"
 #include "ui/view/channel_name_view.h"
@@ -47,7 +49,6 @@ struct Window {
 
     Window()
     {
-        SixteenChannels(doc.settings);
         doc.AddView(&names);
         doc.AddView(&view);
         view.SetChannelNameView(&names);
@@ -56,9 +57,17 @@ struct Window {
         names.show();
         view.show();
         QApplication::processEvents();
-        const TimingResult t = SolveTiming(doc.settings, 1);
-        if (!t.ok || !doc.Rebuild())
+        Data s;
+        SixteenChannels(s);
+        doc.Session().Initialize();
+        if (!doc.Session().Adopt(s, 1, AdoptAs::kOpen).accepted || doc.settings.channels != 16)
             std::abort();
+    }
+    // The edit: channel 3's amplitude, as typed into the panel.
+    bool Edit(int step)
+    {
+        const float value = 2.0f + static_cast<float>(step % 5);
+        return doc.Session().TypeLevel(3, kRoleAmplitude, value, 0).accepted && doc.output.built;
     }
 };
 
@@ -68,9 +77,7 @@ void BM_EditToRepaint(benchmark::State& state)
     auto w = std::make_unique<Window>();
     int step = 0;
     for (auto _ : state) {
-        // The edit: channel 3's amplitude, as typed into the panel.
-        w->doc.settings.channel_list[3].amplitude = 2.0f + static_cast<float>(++step % 5);
-        if (!w->doc.Rebuild())
+        if (!w->Edit(++step))
             state.SkipWithError("the build failed");
         w->view.RefreshGraph();
         benchmark::DoNotOptimize(w->view.Surface().cacheKey());
@@ -79,22 +86,21 @@ void BM_EditToRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_EditToRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ArgName("threads");
 
-// The build of the same edit alone, beside the redraw: edit to repaint is the
-// two together.
-void BM_BuildOnly(benchmark::State& state)
+// The same edit without the redraw (the transaction and the document's copy),
+// beside the redraw alone: edit to repaint is the two together.
+void BM_EditOnly(benchmark::State& state)
 {
     SetSynthesisThreads(static_cast<int>(state.range(0)));
     auto w = std::make_unique<Window>();
     int step = 0;
     for (auto _ : state) {
-        w->doc.settings.channel_list[3].amplitude = 2.0f + static_cast<float>(++step % 5);
-        if (!w->doc.Rebuild())
+        if (!w->Edit(++step))
             state.SkipWithError("the build failed");
         benchmark::DoNotOptimize(w->doc.output.samples.data());
     }
     SetSynthesisThreads(0);
 }
-BENCHMARK(BM_BuildOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ArgName("threads");
+BENCHMARK(BM_EditOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ArgName("threads");
 
 void BM_RedrawOnly(benchmark::State& state)
 {

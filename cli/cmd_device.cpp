@@ -12,12 +12,9 @@
 #include "cli/command.h"
 #include "cli/support_load.h"
 #include "device/cdac.h"
-#include "device/event_queue.h"
-#include "device/output_host.h"
-#include "device/output_run.h"
 #include "model/result_codes.h"
 #include "model/texts.h"
-#include "synthesis/synthesis.h"
+#include "session/document_session.h"
 
 namespace orvane::cli {
 namespace {
@@ -57,39 +54,49 @@ class InterruptGuard {
     struct sigaction old_[std::size(kStopSignals)]{};
 };
 
-// The frame of the output run on a terminal: status texts on stdout as they
-// change, warning boxes on stderr.
-class TerminalHost : public OutputHost {
+// What the run tells on a terminal: status texts on stdout as they change,
+// warnings and driver calls that failed on stderr.
+class Terminal : public SessionObserver {
   public:
-    DocumentRecords& Records() override { return *doc; }
-    CDac& Device() override { return dac; }
-    void ShowWarning(const std::string& text) override
+    explicit Terminal(DocumentSession& session) : session_(session) { session_.AddObserver(this); }
+    ~Terminal() override { session_.RemoveObserver(this); }
+
+    void SessionChanged(const SessionUpdate& update) override
     {
-        std::cerr << "orvane-cli: " << text << "\n";
-        warned = true;
+        if (update.changed & change::kStatusText)
+            ShowStatus();
+        if (update.notice.kind != Notice::Kind::kNone)
+            Warn(update.notice.text);
+        Report(update.failed_calls);
     }
-    void SetStatusText(const std::string& text) override
+    void ShowStatus()
     {
+        const std::string text = LoadText(session_.StatusTextId());
         if (text == status)
             return;
         status = text;
         std::cout << text << std::endl;
     }
-    void SetRunning(int) override {}
-    void RefreshGraph() override {}
-    DacEventWindow EventWindow() override { return queue.Window(); }
-    void DriverCallFailed(const char* function, int32_t code) override
+    void Warn(const std::string& text)
     {
-        std::cerr << "orvane-cli: " << function << " failed: " << code << " " << dac.ErrorText() << "\n";
-        call_failed = true;
+        std::cerr << "orvane-cli: " << text << "\n";
+        warned = true;
+    }
+    void Report(const std::vector<std::pair<std::string, int32_t>>& calls)
+    {
+        for (const auto& [function, code] : calls) {
+            std::cerr << "orvane-cli: " << function << " failed: " << code << " "
+                      << session_.DriverErrorText() << "\n";
+            call_failed = true;
+        }
     }
 
-    EventQueue queue; // before dac: the device closes before the queue goes
-    CDac dac;
-    std::unique_ptr<DocumentRecords> doc = std::make_unique<DocumentRecords>();
     std::string status;
     bool warned = false;
     bool call_failed = false; // a driver call failed that the run only records
+
+  private:
+    DocumentSession& session_;
 };
 
 template <class T> bool ParseNumber(const std::string& text, T& value)
@@ -98,9 +105,9 @@ template <class T> bool ParseNumber(const std::string& text, T& value)
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::string DriverError(const CDac& dac)
+std::string DriverError(const DocumentSession& session)
 {
-    return std::to_string(dac.last_result) + " " + dac.ErrorText();
+    return std::to_string(session.LastDriverResult()) + " " + session.DriverErrorText();
 }
 
 int RunDevices(const std::vector<std::string>& args)
@@ -159,12 +166,12 @@ int ParsePlayArgs(std::vector<std::string> args, PlayOptions& o)
 }
 
 // Opens the device as the panels do: by list position, which also reads its
-// capabilities into the settings. A name is looked up in the list.
-bool OpenDevice(TerminalHost& host, const PlayOptions& o)
+// capabilities. A name is looked up in the list.
+bool OpenDevice(DocumentSession& session, const PlayOptions& o)
 {
     int position = o.index;
     if (o.by_name) {
-        const std::vector<DeviceEntry> devices = host.dac.ListDevices();
+        const std::vector<DeviceEntry> devices = session.Devices();
         position = -1;
         for (std::size_t i = 0; i < devices.size() && position < 0; ++i) {
             if (devices[i].name == o.name)
@@ -175,22 +182,14 @@ bool OpenDevice(TerminalHost& host, const PlayOptions& o)
             return false;
         }
     }
-    if (host.dac.OpenByIndex(position, host.doc->settings) == 1)
+    if (session.ChooseDevice(position).accepted && session.DeviceOpen())
         return true;
     const std::string what = o.by_name ? "'" + o.name + "'" : "at position " + std::to_string(position);
-    if (host.dac.last_result == 0)
+    if (session.LastDriverResult() == 0)
         std::cerr << "orvane-cli: the device " << what << " has no analog output\n";
     else
-        std::cerr << "orvane-cli: cannot open the device " << what << ": " << DriverError(host.dac) << "\n";
+        std::cerr << "orvane-cli: cannot open the device " << what << ": " << DriverError(session) << "\n";
     return false;
-}
-
-// The edit cycle with the device's capabilities: timing, then the buffer.
-bool Recompute(DocumentRecords& doc)
-{
-    if (!SolveTiming(doc.settings, 1).ok || !BuildOutput(doc.settings, doc.output))
-        return false;
-    return SolveTiming(doc.settings, doc.output.period_count).ok;
 }
 
 int RunPlay(const std::vector<std::string>& args)
@@ -200,58 +199,54 @@ int RunPlay(const std::vector<std::string>& args)
         return rc;
 
     SetLanguage(kLcidEnglish);
-    TerminalHost host;
+    DocumentSession session;
+    Terminal terminal(session);
+    if (!OpenDevice(session, o))
+        return 1;
     {
-        // The device's own capabilities come with opening it, below.
+        // The set-up as the desktop program takes it, onto the device opened.
         int exit_code = 0;
-        const auto setup = LoadReported(o.setup, DeviceCaps{}, false, exit_code);
+        const auto setup = LoadReportedInto(session, o.setup, AdoptAs::kKeepDevice, false, exit_code);
         if (!setup)
             return exit_code;
-        host.doc->settings = setup->settings;
-        host.doc->mode = setup->mode;
-    }
-    if (!OpenDevice(host, o))
-        return 1;
-    if (!Recompute(*host.doc))
-        return ResultError("the set-up does not fit the device", result::kBuildFailed);
-
-    if (ProgramOutput(host) != 1) {
-        // The report, if any, went to stderr as the warning box.
-        if (!host.warned)
-            return ResultError("cannot build the output", host.doc->request_result);
-        return 1;
+        if (setup->result != result::kOk)
+            return ResultError("the set-up does not fit the device", result::kBuildFailed);
     }
 
     InterruptGuard interrupts;
-    StartOutput(host);
-    if (host.doc->running != 1)
+    const Outcome started = session.Start();
+    terminal.Report(started.failed_calls);
+    if (started.notice.kind != Notice::Kind::kNone)
+        terminal.Warn(started.notice.text);
+    else if (started.code != result::kOk)
+        return ResultError("cannot build the output", started.code);
+    if (!session.Running())
         return 1;
 
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                std::chrono::duration<double>(o.timed ? o.seconds : 0.0));
-    while (host.doc->running == 1 && g_interrupted == 0) {
+    while (session.Running() && g_interrupted == 0) {
         if (o.timed && std::chrono::steady_clock::now() >= deadline)
             break;
-        if (auto message = host.queue.Wait(std::chrono::milliseconds(20)))
-            HandleDriverMessage(host, *message);
+        session.PumpDriverMessages(20);
     }
-    if (host.doc->running == 1)
-        StopOutput(host);
-    const int32_t stopped = host.doc->request_result;
-    if (stopped == result::kStopFailed || stopped == result::kEnableFailed)
-        ResultError("the output did not stop cleanly", stopped);
+    const Outcome stopped = session.Stop();
+    // What the stop itself says is said below, once it is known to have worked.
+    terminal.Report(stopped.failed_calls);
+    if (stopped.code == result::kStopFailed || stopped.code == result::kEnableFailed)
+        ResultError("the output did not stop cleanly", stopped.code);
     else
-        host.SetStatusText(LoadText(text::kStopped));
-    const bool open = host.dac.device_id >= 0;
-    host.dac.Close();
-    if (open && host.dac.last_result != 0) {
-        std::cerr << "orvane-cli: DacExit failed: " << DriverError(host.dac) << "\n";
-        host.call_failed = true;
+        terminal.ShowStatus();
+    const bool open = session.DeviceOpen();
+    const int32_t exited = session.CloseDevice();
+    if (open && exited != 0) {
+        std::cerr << "orvane-cli: DacExit failed: " << DriverError(session) << "\n";
+        terminal.call_failed = true;
     }
     // A clock error ended the output (the warning is on stderr), or a driver
     // call failed that leaves the board in doubt.
-    return host.warned || host.call_failed ? 1 : 0;
+    return terminal.warned || terminal.call_failed ? 1 : 0;
 }
 
 const char* const kPlayHelp = "Loads the set-up as 'csv' does, opens the device (the first one, the one at\n"

@@ -10,6 +10,7 @@
 #include "files/data_csv.h"
 #include "files/settings_file.h"
 #include "model/result_codes.h"
+#include "session/document_session.h"
 #include "synthesis/synthesis.h"
 
 namespace orvane::cli {
@@ -35,6 +36,7 @@ const char* const kDeviceCapsHelp =
     "Device capabilities (no device is opened):\n"
     "  --resolution BITS   output resolution, 1 to 30 (default 16)\n"
     "  --max-samples N     output memory in samples (default 262144)\n"
+    "  --max-channels N    channels the device offers, 1 to 16 (default 16)\n"
     "  --min-clock US      shortest sampling clock in microseconds (default 10)\n";
 
 bool RejectUnknownOptions(const std::vector<std::string>& args, std::string& error)
@@ -114,7 +116,17 @@ bool TakeDeviceCaps(std::vector<std::string>& args, DeviceCaps& caps, std::strin
             error = "--max-samples must be a positive whole number, not '" + value + "'";
             return false;
         }
-        caps.max_samples = static_cast<float>(n);
+        caps.memory = static_cast<int32_t>(std::min<long long>(n, INT32_MAX));
+    }
+    if (!TakeOption(args, "--max-channels", value, found, error))
+        return false;
+    if (found) {
+        long long n = 0;
+        if (!ParseWhole(value, n) || n < 1 || n > kMaxChannels) {
+            error = "--max-channels must be a whole number from 1 to 16, not '" + value + "'";
+            return false;
+        }
+        caps.max_channels = static_cast<int>(n);
     }
     if (!TakeOption(args, "--min-clock", value, found, error))
         return false;
@@ -147,7 +159,25 @@ std::unique_ptr<LoadedSetup> NewLoadedSetup()
     return std::unique_ptr<LoadedSetup>(new (std::nothrow) LoadedSetup);
 }
 
+StandInDevice StandInOf(const DeviceCaps& caps)
+{
+    StandInDevice device;
+    device.resolution = caps.resolution;
+    device.memory = caps.memory;
+    device.min_clock = caps.min_clock;
+    device.max_channels = caps.max_channels;
+    return device;
+}
+
 int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& out)
+{
+    DocumentSession session;
+    session.UseStandIn(StandInOf(caps));
+    session.Initialize();
+    return LoadSetupInto(session, path, AdoptAs::kOpen, out);
+}
+
+int32_t LoadSetupInto(DocumentSession& session, const std::string& path, AdoptAs as, LoadedSetup& out)
 {
     out.settings = Data();
     out.mode = 0;
@@ -159,45 +189,56 @@ int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& 
     out.data_reasons.clear();
     out.report = FileReport();
 
-    Data& s = out.settings;
-    out.result = ReadSettingsFile(path, s, out.mode, &out.report, LineReader::Special::kAllow);
+    // A pipe or a device will do: the user names it.
+    Data read;
+    out.result = ReadSettingsFile(path, read, out.mode, &out.report, LineReader::Special::kAllow);
     if (out.result != result::kOk)
         return out.result;
-    s.resolution = caps.resolution;
-    s.max_samples = caps.max_samples;
-    s.min_sampling_clock = caps.min_clock;
 
+    // The set-up as the desktop program adopts it.
+    const Outcome o = session.Adopt(read, out.mode, as, path);
+    if (!o.accepted) {
+        // The timing cannot work on the device: what the file holds, with
+        // what its timing derives, not built.
+        const Data device = session.Settings();
+        out.settings = std::move(read);
+        out.settings.resolution = device.resolution;
+        out.settings.min_sampling_clock = device.min_sampling_clock;
+        out.settings.max_samples = device.max_samples;
+        out.wave_count = SolveTiming(out.settings, SweepPeriodCount(out.settings)).wave_count;
+        out.result = result::kBuildFailed;
+        return out.result;
+    }
+    out.settings = session.Settings();
+    out.mode = session.Mode();
+    session.Read([&](const DocumentRecords& r) {
+        out.output = r.output;
+        return 0;
+    });
+
+    const Data& s = out.settings;
     const int used = std::min<int>(s.channels, static_cast<int>(s.channel_list.size()));
-    out.data_paths.assign(static_cast<size_t>(used), std::string());
-    out.data_reasons.assign(static_cast<size_t>(used), std::string());
-    for (int k = 0; k < used; ++k) {
-        ChannelSetting& c = s.channel_list[static_cast<size_t>(k)];
-        if (c.waveform != kArbitrary)
+    out.data_paths.assign(static_cast<size_t>(std::max(used, 0)), std::string());
+    out.data_reasons.assign(static_cast<size_t>(std::max(used, 0)), std::string());
+    for (const DataFailure& f : o.data_failures) {
+        if (f.channel >= used)
             continue;
-        const std::string source = ResolveDataPath(path, std::string(c.path()));
-        out.data_paths[static_cast<size_t>(k)] = source;
-        FileReport data;
-        const bool too_long = std::find(out.report.long_paths.begin(), out.report.long_paths.end(), k) !=
-                              out.report.long_paths.end();
-        auto table = std::make_shared<PeriodTable>();
-        c.arbitrary = table;
-        if (too_long) {
-            // Rather nothing than the file some cut path happens to name.
-            data.failure = "the data file path is longer than its line holds; nothing is loaded";
-        }
-        if (too_long || !LoadArbitraryData(source, *table, k, &data)) {
-            out.data_failed.push_back(k);
-            out.data_reasons[static_cast<size_t>(k)] = data.failure;
-        }
+        out.data_failed.push_back(f.channel);
+        out.data_paths[static_cast<size_t>(f.channel)] = f.path;
+        const bool too_long = std::find(out.report.long_paths.begin(), out.report.long_paths.end(),
+                                        f.channel) != out.report.long_paths.end();
+        // Rather nothing than the file some cut path happens to name.
+        out.data_reasons[static_cast<size_t>(f.channel)] =
+            too_long ? "the data file path is longer than its line holds; nothing is loaded" : f.reason;
     }
 
-    const TimingResult first = SolveTiming(s, 1);
-    out.wave_count = first.wave_count;
-    out.build_ok = BuildOutput(s, out.output);
-    if (out.build_ok)
-        out.wave_count = out.output.wave_count;
-    const TimingResult second = SolveTiming(s, out.output.period_count);
-    out.solve_ok = first.ok && second.ok;
+    // Whether the timing holds for the set-up's own period count, asked of a
+    // copy: the adoption has made the set-up.
+    Data check = s;
+    const TimingResult timing = SolveTiming(check, out.output.period_count);
+    out.build_ok = out.output.built;
+    out.wave_count = out.build_ok ? out.output.wave_count : timing.wave_count;
+    out.solve_ok = timing.ok;
     out.result = out.solve_ok && out.build_ok ? result::kOk : result::kBuildFailed;
     return out.result;
 }
@@ -215,12 +256,21 @@ void WarnDataFailures(const LoadedSetup& setup)
 std::unique_ptr<LoadedSetup> LoadReported(const std::string& path, const DeviceCaps& caps, bool require_build,
                                           int& exit_code)
 {
+    DocumentSession session;
+    session.UseStandIn(StandInOf(caps));
+    session.Initialize();
+    return LoadReportedInto(session, path, AdoptAs::kOpen, require_build, exit_code);
+}
+
+std::unique_ptr<LoadedSetup> LoadReportedInto(DocumentSession& session, const std::string& path, AdoptAs as,
+                                              bool require_build, int& exit_code)
+{
     auto setup = NewLoadedSetup();
     if (!setup) {
         exit_code = ResultError("cannot load " + path, result::kSaveFailed);
         return nullptr;
     }
-    const int32_t r = LoadSetup(path, caps, *setup);
+    const int32_t r = LoadSetupInto(session, path, as, *setup);
     if (r == result::kFilePath || r == result::kFileType) {
         exit_code = ResultError("cannot read " + path, r, setup->report.failure);
         return nullptr;

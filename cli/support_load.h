@@ -9,18 +9,20 @@
 
 #include "files/text_io.h"
 #include "model/settings.h"
+#include "session/document_session.h"
 
 namespace orvane::cli {
 
 // What the device would report; without a device these stand in for it.
 struct DeviceCaps {
-    int16_t resolution = 16; // bits
-    float max_samples = static_cast<float>(kBufferSamples);
-    float min_clock = 10.0f; // shortest sampling clock, microseconds
+    int16_t resolution = 16;         // bits
+    int32_t memory = kBufferSamples; // samples of the output memory
+    float min_clock = 10.0f;         // shortest sampling clock, microseconds
+    int max_channels = kMaxChannels; // channels the device offers
 };
 
-// Takes --resolution BITS, --max-samples N and --min-clock US (also written
-// --name=value) out of `args`, leaving every other argument in order. False
+// Takes --resolution BITS, --max-samples N, --max-channels N and --min-clock
+// US (also written --name=value) out of `args`, leaving every other argument in order. False
 // with a message in `error` for a missing or unusable value.
 bool TakeDeviceCaps(std::vector<std::string>& args, DeviceCaps& caps, std::string& error);
 
@@ -65,15 +67,20 @@ struct LoadedSetup {
     FileReport report;
 };
 
-// Reads the settings file (a pipe or a device will do: the user names it)
-// into a fresh default set-up with the capabilities
-// applied, loads the arbitrary data of every waveform-6 channel (its position
-// is the column; a relative path is looked for beside the settings file
-// first), solves the timing for one period, builds the output and solves
-// again with the period count of that build. Answers out.result.
+// Reads the settings file (a pipe or a device will do: the user names it) and
+// adopts it as the desktop program does, with the capabilities standing in
+// for the device: its mode, the channels the device offers, the arbitrary
+// data of every waveform-6 channel (its position is the column; a relative
+// path is looked for beside the settings file first), the timing and the
+// output buffer. Answers out.result: 0; 10002 or 10003 from the settings
+// file (nothing further was done); 20009 when the timing or the build failed
+// or the set-up does not fit the device.
 int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& out);
+// LoadSetup into a session of the caller's (orvane-cli play: one that has its
+// device open).
+int32_t LoadSetupInto(DocumentSession& session, const std::string& path, AdoptAs as, LoadedSetup& out);
 
-// The record is large (a period table per channel): keep it on the heap.
+// The record holds a whole output buffer: keep it on the heap.
 std::unique_ptr<LoadedSetup> NewLoadedSetup();
 
 // Prints a warning to stderr for every arbitrary channel whose data failed.
@@ -85,5 +92,7 @@ void WarnDataFailures(const LoadedSetup& setup);
 // data failed are warned about and keep a zero table.
 std::unique_ptr<LoadedSetup> LoadReported(const std::string& path, const DeviceCaps& caps, bool require_build,
                                           int& exit_code);
+std::unique_ptr<LoadedSetup> LoadReportedInto(DocumentSession& session, const std::string& path, AdoptAs as,
+                                              bool require_build, int& exit_code);
 
 } // namespace orvane::cli

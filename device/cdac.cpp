@@ -98,7 +98,7 @@ bool CDac::ReadCapabilities(const std::string& type, Data& settings)
     value = 0;
     if (Record(DacGetDeviceInfo(type.c_str(), DAC_INFO_MEMORY, &value, nullptr, 0)) != 0)
         value = kDefaultMemory;
-    settings.max_samples = static_cast<float>(value) - 1.0f;
+    settings.max_samples = MaxSamplesOfMemory(value);
     return true;
 }
 
@@ -189,6 +189,11 @@ int32_t CDac::Status()
     if (Record(DacGetAoStatus(device_id, &status)) != 0)
         return -1;
     return status;
+}
+
+float MaxSamplesOfMemory(int32_t memory)
+{
+    return static_cast<float>(memory) - 1.0f;
 }
 
 int PreselectedDevice(const std::vector<DeviceEntry>& devices, const std::string& devname_name)

@@ -71,6 +71,10 @@ class CDac {
     bool AdoptRange(Data& settings);
 };
 
+// The samples a set-up may use on a device whose output memory holds
+// `memory` samples.
+float MaxSamplesOfMemory(int32_t memory);
+
 // Position of the list entry to preselect for `devname_name`: the last entry
 // with that name, else 0.
 int PreselectedDevice(const std::vector<DeviceEntry>& devices, const std::string& devname_name);

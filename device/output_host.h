@@ -1,10 +1,10 @@
-// What the output run needs from the window that owns it. The desktop program's
-// child frame implements this; the command-line player and the tests have their
-// own small implementations.
+// What the output run needs from the document that owns it. The document
+// session implements this; the output run's tests have a small one of their
+// own.
 //
-// Everything here is called on the host's own (user-interface) thread, except
-// the posting function of EventWindow(), which the driver calls from its
-// playback thread.
+// Everything here is called on the thread that runs the session's change,
+// except the posting function of EventWindow(), which the driver calls from
+// its playback thread.
 #pragma once
 
 #include <cstdint>
@@ -21,18 +21,17 @@ class OutputHost {
   public:
     virtual ~OutputHost() = default;
 
-    // The document's records: settings, output buffer, running flag and the
-    // automation exchange fields (automation_open, request_code, request_result).
+    // The document's records: settings, output buffer, the running flag and
+    // run_result, where the run leaves the code of what failed.
     virtual DocumentRecords& Records() = 0;
     // The document's device object with the open device.
     virtual CDac& Device() = 0;
 
-    // A warning box with the application's title as caption and `text` as
-    // message. While an automation request is handled the host shows none
-    // (the failure reaches the method through request_result).
+    // A warning for the user, with the application's title as caption and
+    // `text` as message (a client gets the code in run_result instead).
     virtual void ShowWarning(const std::string& text) = 0;
-    // The status text of the run (status bar pane 0).
-    virtual void SetStatusText(const std::string& text) = 0;
+    // The status text of the run (status bar pane 0), by text id.
+    virtual void SetStatusText(int text_id) = 0;
     // SetRunning(running) on the settings panel of the current mode: it enables
     // or disables its controls and shows the OUTPUT button state.
     virtual void SetRunning(int running) = 0;

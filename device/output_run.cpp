@@ -139,10 +139,10 @@ int ProgramOutput(OutputHost& host)
         if (code == 0)
             continue;
         if (step.kind == StepKind::kBuild) {
-            // Not a silent no: the user is told what to reduce (a waiting
-            // automation method gets 20009 and no box), and the graph shows
-            // the set-up that was refused rather than the one before it.
-            a.doc.request_result = result::kBuildFailed;
+            // Not a silent no: the user is told what to reduce (a client
+            // gets 20009), and the graph shows the set-up that was refused
+            // rather than the one before it.
+            a.doc.run_result = result::kBuildFailed;
             host.RefreshGraph();
             Warn(host, kTextOutputDataFailed);
             return 0;
@@ -157,14 +157,13 @@ int ProgramOutput(OutputHost& host)
     }
 
     if (a.failures == 0) {
-        a.doc.request_result = result::kOk;
+        a.doc.run_result = result::kOk;
         return 1;
     }
     const std::string message =
         a.failures == 1 ? a.list + LoadText(kTextOneFailure) : LoadText(kTextSeveralFailures) + "\n" + a.list;
-    // The code for a waiting automation method; the box, which the host keeps
-    // closed while a request is handled, for the user.
-    a.doc.request_result = a.collected != -1 ? a.collected : result::kProgramFailed;
+    // The code for a client; the box for the user.
+    a.doc.run_result = a.collected != -1 ? a.collected : result::kProgramFailed;
     host.ShowWarning(message);
     return 0;
 }
@@ -177,7 +176,7 @@ void StartOutput(OutputHost& host)
 
     for (int16_t channel = 0; channel < s.channels; ++channel) {
         if (!ChannelCallOk(dac.Record(DacEnableAo(dac.device_id, channel)))) {
-            doc.request_result = result::kEnableFailed;
+            doc.run_result = result::kEnableFailed;
             Warn(host, kTextNoOutputData);
             return;
         }
@@ -188,14 +187,14 @@ void StartOutput(OutputHost& host)
     doc.running = 1;
     if (dac.Record(DacStartAo(dac.device_id)) != 0) {
         doc.running = 0;
-        doc.request_result = result::kStartFailed;
+        doc.run_result = result::kStartFailed;
         Warn(host, kTextNoOutputData);
     }
     host.SetRunning(doc.running);
     if (doc.running == 1)
-        host.SetStatusText(LoadText(s.start_trigger == 0 ? text::kRunning : text::kWaitingTrigger));
+        host.SetStatusText(s.start_trigger == 0 ? text::kRunning : text::kWaitingTrigger);
     else
-        host.SetStatusText(LoadText(text::kStopped));
+        host.SetStatusText(text::kStopped);
 }
 
 void StopOutput(OutputHost& host)
@@ -205,15 +204,15 @@ void StopOutput(OutputHost& host)
 
     doc.running = 0;
     if (const int32_t code = dac.Record(DacStopAo(dac.device_id)); code != 0) {
-        doc.request_result = result::kStopFailed;
+        doc.run_result = result::kStopFailed;
         host.DriverCallFailed("DacStopAo", code);
     }
     for (int16_t channel = 0; channel < doc.settings.channels; ++channel) {
         const int32_t code = dac.Record(DacDisableAo(dac.device_id, channel));
         if (ChannelCallOk(code))
             continue;
-        if (doc.request_result == 0)
-            doc.request_result = result::kEnableFailed;
+        if (doc.run_result == 0)
+            doc.run_result = result::kEnableFailed;
         host.DriverCallFailed("DacDisableAo", code);
     }
     host.SetRunning(0);
@@ -223,17 +222,17 @@ bool HandleDriverMessage(OutputHost& host, uint32_t message)
 {
     switch (message) {
     case DAC_MSG_RUNNING:
-        host.SetStatusText(LoadText(text::kRunning));
+        host.SetStatusText(text::kRunning);
         return true;
     case DAC_MSG_REPEAT_END:
     case DAC_MSG_STOP_TRIGGER:
-        host.SetStatusText(LoadText(text::kStopped));
+        host.SetStatusText(text::kStopped);
         StopOutput(host);
         return true;
     case DAC_MSG_CLOCK_ERROR:
         // Stopped first: the box waits for the user, and what stands behind it
         // must already say that the output ended.
-        host.SetStatusText(LoadText(text::kStopped));
+        host.SetStatusText(text::kStopped);
         StopOutput(host);
         Warn(host, kTextClockError);
         return true;
@@ -259,8 +258,8 @@ int RunningRefusalText(RunningRefusal why)
     return 0;
 }
 
-RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool check_capacity,
-                                       RunningRefusal* why)
+RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, int16_t frequency_type,
+                                       int16_t frequency_unit, bool check_capacity, RunningRefusal* why)
 {
     DocumentRecords& doc = host.Records();
     CDac& dac = host.Device();
@@ -277,10 +276,7 @@ RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool c
     if (status < 0 || (status & 1) == 0)
         return RunningFrequency::kNotRunning;
 
-    const float previous = s.frequency;
-    s.frequency = frequency;
-    const float hz = FrequencyHz(s);
-    s.frequency = previous;
+    const float hz = FrequencyHzOf(frequency, frequency_type, frequency_unit);
 
     if (s.flag_data_num == 0 && AutoDataNum(hz) != s.data_num)
         return refuse(RunningRefusal::kDataNum);
@@ -293,6 +289,8 @@ RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool c
         return refuse(RunningRefusal::kDriver);
 
     s.frequency = frequency;
+    s.frequency_type = frequency_type;
+    s.frequency_unit = frequency_unit;
     s.frequency_hz = hz;
     s.sampling_clock = clock;
     return RunningFrequency::kApplied;

@@ -12,7 +12,7 @@ namespace orvane {
 inline constexpr int32_t kOutputEventMask = 0x60022;
 
 // Programs the device in the fixed order of steps, collecting every failed
-// step into one report (warning box, or request_result during automation).
+// step into one report (a warning for the user, the code in run_result).
 // 1 when every step succeeded, else 0.
 int ProgramOutput(OutputHost& host);
 
@@ -45,10 +45,13 @@ enum class RunningRefusal {
 // The text id that tells the user why (0 for kNone).
 int RunningRefusalText(RunningRefusal why);
 
-// `frequency` is the new value in the set-up's frequency_type and
-// frequency_unit. The panels check the capacity; the automation skips it.
-// On a refusal `why` (when given) says which test failed.
-RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, bool check_capacity = true,
+// `frequency` is the new value in `frequency_type` and `frequency_unit`;
+// applied, all three, frequency_hz and sampling_clock are stored. The panels
+// check the capacity; the automation methods skip it. On a refusal `why`
+// (when given) says which test failed, and the set-up and the device keep
+// the clock they had.
+RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, int16_t frequency_type,
+                                       int16_t frequency_unit, bool check_capacity,
                                        RunningRefusal* why = nullptr);
 
 } // namespace orvane

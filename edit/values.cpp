@@ -306,33 +306,25 @@ Clamped ClampField(FieldKind kind, int code, float value, float span_max, float 
     return ClampFrequency(code, value);
 }
 
-SweepRangeRule SweepRangeRuleFor(std::string_view unit_text, int sweep)
+SweepRangeRule SweepRangeRuleOf(const Data& s, const ChannelSetting& c)
 {
-    struct Row {
-        int text_id;
-        FormatCode code;
-        int clamp; // 0 frequency, 1 level, 2 duty
-    };
-    static constexpr Row kRows[] = {
-        {text::kHz, 1, 0},   {text::kKiloHz, 4, 0},      {text::kSec, 4, 0}, {text::kMsec, 1, 0},
-        {text::kVolt, 3, 1}, {text::kMilliampere, 3, 1}, {text::kLsb, 0, 1}, {text::kPercent, 2, 2},
-    };
-    const FieldKind level = sweep == 3 ? FieldKind::kOffset : FieldKind::kAmplitude;
-    for (const Row& r : kRows) {
-        const std::string t = LoadText(r.text_id);
-        // The percent label is "%%" in the table and "%" once shown.
-        const bool match = unit_text == t || (r.text_id == text::kPercent && unit_text == "%");
-        if (!match || t.empty())
-            continue;
-        const FieldKind kind = r.clamp == 0 ? FieldKind::kFrequency : r.clamp == 1 ? level : FieldKind::kDuty;
-        return {r.code, kind};
+    if (c.sweep == 1 && c.waveform == kSine) {
+        const FormatCode code = FrequencyFormatCode(s.frequency_type, s.frequency_unit);
+        return {code == kNoFormat ? FormatCode{0} : code, FieldKind::kFrequency};
+    }
+    if (c.sweep == 1 && c.waveform == kSquare)
+        return {2, FieldKind::kDuty};
+    if (c.sweep == 2 || c.sweep == 3) {
+        const FormatCode code = LevelFormatCode(c.amplitude_unit);
+        if (code != kNoFormat)
+            return {code, c.sweep == 3 ? FieldKind::kOffset : FieldKind::kAmplitude};
     }
     return {0, FieldKind::kFrequency};
 }
 
-Clamped ClampSweepRange(std::string_view unit_text, int sweep, float value, float span_max, float span_min)
+Clamped ClampSweepRange(const Data& s, const ChannelSetting& c, float value, float span_max, float span_min)
 {
-    const SweepRangeRule rule = SweepRangeRuleFor(unit_text, sweep);
+    const SweepRangeRule rule = SweepRangeRuleOf(s, c);
     return ClampField(rule.kind, rule.code, value, span_max, span_min);
 }
 

@@ -115,18 +115,20 @@ NumberText ClassifyNumberText(std::string_view text, bool sign_allowed, bool poi
 // The clamp of `kind`; the span is used by the level kinds only.
 Clamped ClampField(FieldKind kind, int code, float value, float span_max = 0.0f, float span_min = 0.0f);
 
-// Sweep range values take their format and clamp from the unit text shown
-// beside them: "Hz"/"msec" code 1 and "kHz"/"sec" code 4 (frequency clamp),
-// "V"/"mA" code 3 and "LSB" code 0 (level clamp: role 1 for a DC offset
-// sweep, else role 0), "%%" (42030, also when shown as "%") code 2 (duty
-// clamp); any other text code 0 with the frequency clamp. Texts are compared
-// with the texts of the current language.
+// Sweep range values take their format and clamp from the channel's sweep:
+// a sine's frequency sweep the set-up's frequency unit (Hz and msec code 1,
+// kHz and sec code 4, frequency clamp), an amplitude or DC offset sweep the
+// channel's level unit (V or mA code 3, LSB code 0; level clamp, role 1 for
+// the offset), a square's duty sweep code 2 (duty clamp); anything else code
+// 0 with the frequency clamp. The unit the panel shows beside the range is
+// the unit of the same rule.
 struct SweepRangeRule {
     FormatCode code = 0;
     FieldKind kind = FieldKind::kFrequency;
 };
-SweepRangeRule SweepRangeRuleFor(std::string_view unit_text, int sweep);
-Clamped ClampSweepRange(std::string_view unit_text, int sweep, float value, float span_max, float span_min);
+SweepRangeRule SweepRangeRuleOf(const Data& settings, const ChannelSetting& channel);
+Clamped ClampSweepRange(const Data& settings, const ChannelSetting& channel, float value, float span_max,
+                        float span_min);
 
 // Amplitude type switch (0 amplitude, 1 Vp-p): Vp-p doubles the amplitude,
 // amplitude halves it. Formatted "%7d" (rounded) in LSB, else "%8.3f"; not

@@ -514,6 +514,16 @@ bool ReadArbitraryText(std::string_view text, PeriodTable& table, int column, Fi
     return ReadArbitrary(source, table, column, report);
 }
 
+bool ResamplePoints(const std::vector<float>& points, PeriodTable& table)
+{
+    if (points.size() < 2 || points.size() > static_cast<size_t>(kImportSamples))
+        return false;
+    if (!AllFinite(points.data(), static_cast<int>(points.size())))
+        return false;
+    Resample(points.data(), static_cast<int>(points.size()), table);
+    return true;
+}
+
 bool LoadArbitraryData(const std::string& path, PeriodTable& table, int column, FileReport* report)
 {
     if (ReadArbitraryData(path, table, column, report))
@@ -522,7 +532,8 @@ bool LoadArbitraryData(const std::string& path, PeriodTable& table, int column, 
     return false;
 }
 
-bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& settings_path)
+bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& settings_path,
+                         std::vector<DataLoadFailure>* failures)
 {
     bool result = true;
     const size_t n = std::min(loaded.channel_list.size(), document.channel_list.size());
@@ -548,8 +559,11 @@ bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& 
             const std::string path(to.path());
             const std::string source = settings_path.empty() ? path : ResolveDataPath(settings_path, path);
             auto table = std::make_shared<PeriodTable>();
-            result = LoadArbitraryData(source, *table, static_cast<int>(k));
+            FileReport report;
+            result = LoadArbitraryData(source, *table, static_cast<int>(k), &report);
             to.arbitrary = std::move(table);
+            if (!result && failures)
+                failures->push_back({static_cast<int>(k), source, report.failure});
         }
     }
     return result;

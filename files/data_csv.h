@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/text_io.h"
 #include "model/settings.h"
@@ -47,16 +48,30 @@ bool ReadArbitraryText(std::string_view text, PeriodTable& table, int column, Fi
 // and answers their number in `count`. Closes `in` in every case.
 bool ReadLoggerCsv(LineReader& in, int column, float* work, int& count);
 
+// One period of points given as values (an upload without a file): at least
+// 2 and at most kImportSamples points, all finite, resampled to the table as
+// an imported column is. False, with the table untouched, otherwise.
+bool ResamplePoints(const std::vector<float>& points, PeriodTable& table);
+
 // ReadArbitraryData; on failure the table is zeroed.
 bool LoadArbitraryData(const std::string& path, PeriodTable& table, int column, FileReport* report = nullptr);
 
+// An arbitrary channel's data that could not be read.
+struct DataLoadFailure {
+    int channel = 0;
+    std::string path;   // the file it was read from
+    std::string reason; // why, in the system's words where it has them
+};
+
 // Copies the channel records of freshly loaded settings, all fields but
 // `range`, onto the document's records at the same positions and reloads the
-// arbitrary data of every waveform-6 record, with its position as the column.
-// Answers the result of the last load (true when there was none). With the
-// path of the settings file, relative data paths are found as
-// ResolveDataPath finds them; the records keep the paths as written.
-bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& settings_path = {});
+// arbitrary data of every waveform-6 record, with its position as the column
+// (a failed load leaves the record a zero table). Answers the result of the
+// last load (true when there was none); `failures` (when given) gets every
+// failed one. With the path of the settings file, relative data paths are
+// found as ResolveDataPath finds them; the records keep the paths as written.
+bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& settings_path = {},
+                         std::vector<DataLoadFailure>* failures = nullptr);
 
 // A relative data path is taken relative to the folder of the settings file
 // that names it when the file exists there, else as given (relative to the

@@ -53,6 +53,13 @@ inline constexpr int kSymmetry = 42028;
 inline constexpr int kDutyRatio = 42029;
 inline constexpr int kPercent = 42030;
 inline constexpr int kRangeForOutput = 52003;
+
+// Texts of the refusals and failures the document session reports.
+inline constexpr int kFailedToOpen = 4465;
+inline constexpr int kFailedToLoad = 4466;
+inline constexpr int kError = 51000;
+inline constexpr int kSetOutputFailed = 51015;
+inline constexpr int kAllocationError = 60003;
 } // namespace text
 
 } // namespace orvane

@@ -7,14 +7,19 @@
 
 namespace orvane {
 
-float FrequencyHz(const Data& s)
+float FrequencyHzOf(float value, int frequency_type, int frequency_unit)
 {
-    float f = s.frequency;
-    if (s.frequency_type == 1)
+    float f = value;
+    if (frequency_type == 1)
         f = 1.0f / f;
-    if (s.frequency_unit == 1)
+    if (frequency_unit == 1)
         f = f * 1000.0f;
     return f;
+}
+
+float FrequencyHz(const Data& s)
+{
+    return FrequencyHzOf(s.frequency, s.frequency_type, s.frequency_unit);
 }
 
 int32_t AutoDataNum(float f)

@@ -14,8 +14,10 @@ namespace orvane {
 inline constexpr int64_t kMicrosPerSecond = 1000000;
 inline constexpr float kLongestClockUs = 1000000.0f;
 
-// The frequency as entered, in Hz: the reciprocal for a period
+// A frequency as entered, in Hz: the reciprocal for a period
 // (frequency_type 1), times 1000 for kHz or msec (frequency_unit 1).
+float FrequencyHzOf(float value, int frequency_type, int frequency_unit);
+// The set-up's frequency in Hz.
 float FrequencyHz(const Data& settings);
 
 // The automatic number of data for a frequency in Hz: above 800 -> 10,

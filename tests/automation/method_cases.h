@@ -350,6 +350,16 @@ inline const std::vector<MethodCase>& MethodCases()
           Get(M::kGetChannel, {0}, {5, 1, 0, 0, 50, 0}), Do(M::kSetChannel, {0, 5, 1, 0, 0, 50, 0}),
           Do(M::kSetWave, {0, 3}), Get(M::kGetWave, {0}, {3})}},
 
+        {"an import that changes the mode adopts the file, both ways",
+         kTwoDevices,
+         {{"basic.ini", SettingsFileText(0, "50.000000")},
+          {"advanced.ini", SettingsFileText(1, "20.000000", 3)}},
+         {kOpen, DoText(M::kImport, "{dir}/basic", {}, kBasic), Get(M::kGetDevice, {}, {1, 50, 0, 0}),
+          Get(M::kGetChannel, {0}, {3, 0.5, 0, 0, 50, 0}), Refuse(M::kSetOscillation, {1, 2, 2}, kBasic),
+          DoText(M::kImport, "{dir}/advanced"), Get(M::kGetDevice, {}, {3, 20, 0, 0}),
+          Get(M::kGetChannel, {2}, {3, 0.5, 0, 0, 40, 0}), Do(M::kSetOscillation, {1, 2, 2}),
+          DoText(M::kImport, "{dir}/basic", {}, kBasic), Get(M::kGetDevice, {}, {1, 50, 0, 0})}},
+
         // Burst.
         {"burst waves and stop waves together fit 16 blocks",
          kTwoDevices,

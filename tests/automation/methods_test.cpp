@@ -114,7 +114,7 @@ struct Document {
     CaseFolder folder;
     BoardFile board;
     NoBusHost host;
-    automation::Methods methods{host};
+    automation::Methods methods{host.session, &host};
     DirectClient client{methods};
 };
 
@@ -148,7 +148,7 @@ class MethodRecords : public ::testing::Test {
         d = std::make_unique<Document>(board);
         ASSERT_EQ(d->methods.OpenApplication(1, ""), 0);
     }
-    Data& S() { return d->host.doc.settings; }
+    Data S() { return d->host.session.Settings(); }
     std::unique_ptr<Document> d;
 };
 
@@ -156,14 +156,14 @@ TEST_F(MethodRecords, OpenSwitchesToAdvancedAndShowsTheWindow)
 {
     d = std::make_unique<Document>(kTwoDevices);
     EXPECT_EQ(d->methods.OpenApplication(3, "DAC001"), result::kBadOpenMode);
-    EXPECT_FALSE(d->host.dac.IsOpen());
+    EXPECT_FALSE(d->host.session.DeviceOpen());
     EXPECT_EQ(d->host.shown, -1);
-    EXPECT_EQ(d->host.doc.automation_open, 0);
+    EXPECT_EQ(d->host.Doc().automation_open, 0);
     EXPECT_EQ(d->methods.OpenApplication(2, "DAC001"), 0);
-    EXPECT_EQ(d->host.doc.mode, 1);
+    EXPECT_EQ(d->host.Doc().mode, 1);
     EXPECT_EQ(d->host.shown, 2);
     EXPECT_EQ(S().devname_name, "DAC001");
-    EXPECT_EQ(d->host.doc.automation_open, 1);
+    EXPECT_EQ(d->host.Doc().automation_open, 1);
 }
 
 TEST_F(MethodRecords, CloseReleasesTheDeviceButLeavesTheRunAndTheDocumentOpen)
@@ -171,18 +171,17 @@ TEST_F(MethodRecords, CloseReleasesTheDeviceButLeavesTheRunAndTheDocumentOpen)
     Open();
     ASSERT_EQ(d->methods.StartOperation(), 0);
     EXPECT_EQ(d->methods.CloseApplication(), 0);
-    EXPECT_FALSE(d->host.dac.IsOpen());
+    EXPECT_FALSE(d->host.session.DeviceOpen());
     EXPECT_EQ(d->host.shown, -1);
-    EXPECT_EQ(d->host.doc.running, 1);
-    EXPECT_EQ(d->host.doc.automation_open, 1);
+    EXPECT_EQ(d->host.Doc().running, 1);
+    EXPECT_EQ(d->host.Doc().automation_open, 1);
 }
 
-TEST_F(MethodRecords, ARequestEndsWithNoRequestPending)
+TEST_F(MethodRecords, AFailedProgrammingLeavesTheOutputStopped)
 {
     Open("[DAC000]\nfail.DacSetAoClockType = 11000\nfail.DacSetAoRepeatTimes = 11000\n");
     EXPECT_EQ(d->methods.StartOperation(), result::kProgramFailed);
-    EXPECT_EQ(d->host.doc.request_code, 0);
-    EXPECT_EQ(d->host.doc.running, 0);
+    EXPECT_EQ(d->host.Doc().running, 0);
 }
 
 TEST_F(MethodRecords, ARefusedTimingKeepsTheDataCountAndTheClock)
@@ -229,10 +228,10 @@ TEST_F(MethodRecords, TheDocumentPathIsTheGivenOneOnExportAndTheCompletedOneOnIm
     Open();
     const std::string base = d->folder.path() + "/set";
     ASSERT_EQ(d->methods.ExportSettingFile(base), 0);
-    EXPECT_EQ(d->host.path, base);
+    EXPECT_EQ(d->host.session.Path(), base);
     EXPECT_TRUE(std::filesystem::exists(base + ".ini"));
     ASSERT_EQ(d->methods.ImportSettingFile(base), 0);
-    EXPECT_EQ(d->host.path, base + ".ini");
+    EXPECT_EQ(d->host.session.Path(), base + ".ini");
 }
 
 TEST_F(MethodRecords, AnImportInBasicModeIsCoercedBeforeThePanelSeesIt)
@@ -241,17 +240,22 @@ TEST_F(MethodRecords, AnImportInBasicModeIsCoercedBeforeThePanelSeesIt)
     const std::string path = d->folder.path() + "/basic.ini";
     std::ofstream(path, std::ios::binary) << SettingsFileText(0, "50.000000", 3);
     EXPECT_EQ(d->methods.ImportSettingFile(path), result::kBasicNotice);
-    EXPECT_EQ(d->host.doc.mode, 0);
-    EXPECT_EQ(d->host.doc.staged_settings.channels, 1);
+    EXPECT_EQ(d->host.Doc().mode, 0);
     EXPECT_EQ(S().channels, 1);
     EXPECT_EQ(S().frequency_hz, 50.0f);
 }
 
-TEST_F(MethodRecords, AWaveformChangeIsStagedOnlyDuringItsViewUpdate)
+TEST_F(MethodRecords, AWaveformChangeIsToldAsOne)
 {
     Open();
+    struct Watch : SessionObserver {
+        uint32_t changed = 0;
+        void SessionChanged(const SessionUpdate& u) override { changed |= u.changed; }
+    } watch;
+    d->host.session.AddObserver(&watch);
     ASSERT_EQ(d->methods.SetWaveType(0, kSquare), 0);
-    EXPECT_EQ(d->host.doc.pending_waveform, -1);
+    d->host.session.RemoveObserver(&watch);
+    EXPECT_NE(watch.changed & change::kWaveform, 0u);
     EXPECT_EQ(S().channel_list[0].waveform, kSquare);
 }
 
@@ -260,7 +264,7 @@ TEST_F(MethodRecords, ASweepTakesTheClockOfItsPeriodCount)
     Open();
     ASSERT_EQ(d->methods.SetDeviceSetting(1, 10.0f, 0, 0), 0);
     ASSERT_EQ(d->methods.SetAoSweep(0, 1, 4, 100.0f, 200.0f), 0);
-    EXPECT_EQ(d->host.doc.output.period_count, 4);
+    EXPECT_EQ(d->host.Doc().output.period_count, 4);
     EXPECT_FLOAT_EQ(S().sampling_clock, 400.0f);
     EXPECT_EQ(S().channel_list[0].sweep_unit, 0);
 }

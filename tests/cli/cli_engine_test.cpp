@@ -231,14 +231,17 @@ TEST_F(Cli, CapabilityOptionsDecideWhetherTheSetUpFits)
         std::vector<std::string> options;
         const char* solve_ok;
         const char* sampling_clock;
+        const char* build_ok;
     } cases[] = {
-        // the first solve, for one period, already needs the clock of 100 us
-        {{"--min-clock", "100"}, "true", "600"},
-        {{"--min-clock=101"}, "false", "600"},
-        {{"--min-clock=601"}, "false", "1000"},
-        {{"--max-samples", "12000"}, "true", "600"},
-        {{"--max-samples", "11999"}, "false", "1000"},
-        {{"--resolution", "12", "--max-samples=262144", "--min-clock", "0.5"}, "true", "600"},
+        // The set-up's own period count (6) decides the clock, as on the board.
+        {{"--min-clock", "100"}, "true", "600", "true"},
+        {{"--min-clock=101"}, "true", "600", "true"},
+        // A clock the device cannot make: the set-up is not taken, nor built.
+        {{"--min-clock=601"}, "false", "1000", "false"},
+        // A set-up may use the memory less one sample, as on the board.
+        {{"--max-samples", "12001"}, "true", "600", "true"},
+        {{"--max-samples", "12000"}, "false", "1000", "true"},
+        {{"--resolution", "12", "--max-samples=262144", "--min-clock", "0.5"}, "true", "600", "true"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"info"};
@@ -249,7 +252,7 @@ TEST_F(Cli, CapabilityOptionsDecideWhetherTheSetUpFits)
         const auto json = ParseJson(o.out);
         EXPECT_EQ(json.at("solve_ok"), c.solve_ok) << c.options[0];
         EXPECT_EQ(json.at("sampling_clock"), c.sampling_clock) << c.options[0];
-        EXPECT_EQ(json.at("build_ok"), "true") << c.options[0];
+        EXPECT_EQ(json.at("build_ok"), c.build_ok) << c.options[0];
 
         // csv refuses what does not fit and leaves no file.
         args[0] = "csv";

@@ -191,7 +191,7 @@ TEST_F(CliDevice, PlayReportsDriverCallsThatFailAroundTheRun)
 
 TEST_F(CliDevice, PlayPrintsTheReportWhenProgrammingFails)
 {
-    Board("[DAC000]\nchannels = 1\nmax_repeat = 100\n");
+    Board("[DAC000]\nmax_repeat = 100\nfail.DacSetAoChannels = 7001\n");
     Data s = QuickSetup(1000);
     ResizeChannelList(s, 2);
     s.channels = 2;
@@ -202,6 +202,25 @@ TEST_F(CliDevice, PlayPrintsTheReportWhenProgrammingFails)
                          "Number of channels\nNumber of repeats(max:100) \n"),
               std::string::npos)
         << o.err;
+}
+
+// A set-up with more channels than the board offers is cut to the board's
+// channels, as the desktop program cuts it.
+TEST_F(CliDevice, PlayTakesTheChannelsTheBoardOffers)
+{
+    Board("[DAC000]\nchannels = 1\n");
+    const fs::path capture_dir = Capture();
+    Data s = QuickSetup(0);
+    ResizeChannelList(s, 2);
+    s.channels = 2;
+    const Outcome o = Run({"play", Setup(s).string(), "--seconds", "0.1"});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    std::ifstream in(capture_dir / "DAC000.capture");
+    std::string line;
+    std::getline(in, line);
+    while (line.rfind("channels=", 0) != 0 && std::getline(in, line))
+        ;
+    EXPECT_EQ(line, "channels=1");
 }
 
 TEST_F(CliDevice, PlayFailsWhenTheDeviceRefusesToRunOrReportsAClockError)

@@ -32,13 +32,13 @@ class RecordingHost : public OutputHost {
 
     DocumentRecords& Records() override { return doc; }
     CDac& Device() override { return dac; }
-    // As the desktop program's frame does, no box during an automation request.
+    // A client's call shows no box: it gets the code.
     void ShowWarning(const std::string& text) override
     {
-        if (!doc.automation_exchange())
+        if (!quiet)
             warnings.push_back(text);
     }
-    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+    void SetStatusText(int text_id) override { statuses.push_back(LoadText(text_id)); }
     void SetRunning(int running) override { running_calls.push_back(running); }
     void RefreshGraph() override { ++refreshes; }
     DacEventWindow EventWindow() override { return queue.Window(); }
@@ -57,15 +57,12 @@ class RecordingHost : public OutputHost {
         return true;
     }
     std::string LastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
-    void EnterAutomationRequest(int16_t code = 3)
-    {
-        doc.automation_open = 1;
-        doc.request_code = code;
-    }
+    void EnterAutomationRequest() { quiet = true; }
 
     EventQueue queue; // declared before dac: the device closes before the queue goes
     CDac dac;
     DocumentRecords doc;
+    bool quiet = false;
     std::vector<std::string> warnings;
     std::vector<std::string> statuses;
     std::vector<int> running_calls;

@@ -47,7 +47,7 @@ TEST_F(OutputRun, ProgramsStartsAndStopsWhenTheRepeatsAreDone)
     Board board(kQuickBoard);
     OpenHost host(2, 2);
     ASSERT_EQ(ProgramOutput(host), 1);
-    EXPECT_EQ(host.doc.request_result, 0);
+    EXPECT_EQ(host.doc.run_result, 0);
     EXPECT_EQ(host.refreshes, 1);
     EXPECT_TRUE(host.warnings.empty());
 
@@ -72,7 +72,7 @@ TEST_F(OutputRun, StoppingByHandLeavesTheStatusText)
     EXPECT_EQ(host.doc.running, 0);
     EXPECT_EQ(host.statuses, statuses);
     EXPECT_EQ(host.running_calls.back(), 0);
-    EXPECT_EQ(host.doc.request_result, 0);
+    EXPECT_EQ(host.doc.run_result, 0);
 
     // Messages that arrive after the stop only stop again.
     EXPECT_TRUE(HandleDriverMessage(host, DAC_MSG_REPEAT_END));
@@ -130,7 +130,7 @@ TEST_F(OutputRun, EachFailedStepIsReportedInBothForms)
             host.EnterAutomationRequest();
             EXPECT_EQ(ProgramOutput(host), 0);
             EXPECT_TRUE(host.warnings.empty());
-            EXPECT_EQ(host.doc.request_result, c.code);
+            EXPECT_EQ(host.doc.run_result, c.code);
         }
     }
 }
@@ -152,7 +152,7 @@ TEST_F(OutputRun, SeveralFailuresMakeOneListInStepOrder)
     OpenHost host(8, 1000);
     host.EnterAutomationRequest();
     EXPECT_EQ(ProgramOutput(host), 0);
-    EXPECT_EQ(host.doc.request_result, result::kChannels); // the first code collected wins
+    EXPECT_EQ(host.doc.run_result, result::kChannels); // the first code collected wins
 }
 
 TEST_F(OutputRun, RefusedRepeatCountFallsBackToOneWithAStartTrigger)
@@ -194,7 +194,7 @@ TEST_F(OutputRun, AnUnbuildableBufferSaysWhatToReduce)
         if (automation)
             host.EnterAutomationRequest();
         EXPECT_EQ(ProgramOutput(host), 0);
-        EXPECT_EQ(host.doc.request_result, result::kBuildFailed);
+        EXPECT_EQ(host.doc.run_result, result::kBuildFailed);
         EXPECT_FALSE(host.doc.output.built);
         // The user is told (a waiting client gets the code only), and the
         // graph is drawn for the refused set-up.
@@ -214,7 +214,7 @@ TEST_F(OutputRun, StartFailures)
     const std::string no_data = "No output data set";
     const struct {
         std::string entry;
-        int request_result; // -1: as ProgramOutput left it
+        int run_result; // -1: as ProgramOutput left it
         bool warns;
         int running;
         std::vector<std::string> statuses;
@@ -233,7 +233,7 @@ TEST_F(OutputRun, StartFailures)
                 host.EnterAutomationRequest();
             ASSERT_EQ(ProgramOutput(host), 1);
             StartOutput(host);
-            EXPECT_EQ(host.doc.request_result, c.request_result);
+            EXPECT_EQ(host.doc.run_result, c.run_result);
             EXPECT_EQ(host.doc.running, c.running);
             EXPECT_EQ(host.statuses, c.statuses);
             const bool box = c.warns && !automation;
@@ -247,7 +247,7 @@ TEST_F(OutputRun, StopFailuresAreLeftForTheAutomationOnly)
 {
     const struct {
         std::string entries;
-        int request_result;
+        int run_result;
     } cases[] = {
         {"fail.DacStopAo = 7001", result::kStopFailed},
         {"fail.DacDisableAo = 7001", result::kEnableFailed},
@@ -261,9 +261,9 @@ TEST_F(OutputRun, StopFailuresAreLeftForTheAutomationOnly)
             OpenHost host(2, 0);
             ASSERT_TRUE(host.ProgramAndStart());
             if (automation)
-                host.EnterAutomationRequest(4);
+                host.EnterAutomationRequest();
             StopOutput(host);
-            EXPECT_EQ(host.doc.request_result, c.request_result);
+            EXPECT_EQ(host.doc.run_result, c.run_result);
             EXPECT_EQ(host.doc.running, 0);
             EXPECT_EQ(host.running_calls.back(), 0);
             EXPECT_TRUE(host.warnings.empty());
@@ -294,11 +294,11 @@ TEST_F(OutputRun, FrequencyChangeWhileRunning)
     Board board("[DAC000]\nfail.DacSetAoSamplingClock = 7001 after 4\n");
     OpenHost host(1, 0);
     Data& s = host.doc.settings;
-    EXPECT_EQ(ApplyRunningFrequency(host, 150.0f), RunningFrequency::kNotRunning);
+    EXPECT_EQ(ApplyRunningFrequency(host, 150.0f, 0, 0, true), RunningFrequency::kNotRunning);
     ASSERT_TRUE(host.ProgramAndStart()); // the first clock call
 
     // 150 Hz keeps 100 samples per period: only the clock changes.
-    EXPECT_EQ(ApplyRunningFrequency(host, 150.0f), RunningFrequency::kApplied);
+    EXPECT_EQ(ApplyRunningFrequency(host, 150.0f, 0, 0, true), RunningFrequency::kApplied);
     EXPECT_EQ(s.data_num, 100);
     EXPECT_FLOAT_EQ(s.frequency, 150.0f);
     EXPECT_FLOAT_EQ(s.frequency_hz, 150.0f);
@@ -306,31 +306,31 @@ TEST_F(OutputRun, FrequencyChangeWhileRunning)
 
     // 250 Hz would need 50 samples per period.
     RunningRefusal why = RunningRefusal::kNone;
-    EXPECT_EQ(ApplyRunningFrequency(host, 250.0f, true, &why), RunningFrequency::kRefused);
+    EXPECT_EQ(ApplyRunningFrequency(host, 250.0f, 0, 0, true, &why), RunningFrequency::kRefused);
     EXPECT_EQ(why, RunningRefusal::kDataNum);
     EXPECT_FLOAT_EQ(s.frequency, 150.0f);
 
     // With a fixed data count, the clock limit decides; the capacity check is the panels'.
     s.flag_data_num = 1;
-    EXPECT_EQ(ApplyRunningFrequency(host, 5000.0f, true, &why), RunningFrequency::kRefused); // 2 µs
+    EXPECT_EQ(ApplyRunningFrequency(host, 5000.0f, 0, 0, true, &why), RunningFrequency::kRefused); // 2 µs
     EXPECT_EQ(why, RunningRefusal::kClock);
     s.max_samples = 50.0f;
-    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f, true, &why), RunningFrequency::kRefused);
+    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f, 0, 0, true, &why), RunningFrequency::kRefused);
     EXPECT_EQ(why, RunningRefusal::kCapacity);
-    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f, false), RunningFrequency::kApplied);
+    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f, 0, 0, false), RunningFrequency::kApplied);
     EXPECT_FLOAT_EQ(s.frequency_hz, 200.0f);
     // The memory holds whole samples: 50.2 of them do not fit into 50.5.
     s.oscillation_type = kTriggerBurstRising;
     s.oscillation_wave_num = 0;
     s.oscillation_stop_time = 0.00251f;
     s.max_samples = 50.5f;
-    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f), RunningFrequency::kRefused);
+    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f, 0, 0, true), RunningFrequency::kRefused);
     s.max_samples = 51.0f;
-    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f), RunningFrequency::kApplied);
+    EXPECT_EQ(ApplyRunningFrequency(host, 200.0f, 0, 0, true), RunningFrequency::kApplied);
     s.oscillation_type = kNoBurst;
 
     // The board refuses the fifth clock: the previous values stay.
-    EXPECT_EQ(ApplyRunningFrequency(host, 120.0f, false, &why), RunningFrequency::kRefused);
+    EXPECT_EQ(ApplyRunningFrequency(host, 120.0f, 0, 0, false, &why), RunningFrequency::kRefused);
     EXPECT_EQ(why, RunningRefusal::kDriver);
     EXPECT_FLOAT_EQ(s.frequency, 200.0f);
     // Each reason has its own text for the status bar.

@@ -234,29 +234,43 @@ TEST(ShowsStored, TheBoxTextOfAValueWithMoreDecimals)
             << c.code << " " << c.stored << " / " << c.typed;
 }
 
-TEST(SweepRange, UnitTextSelectsFormatAndClamp)
+TEST(SweepRange, SweepAndUnitSelectFormatAndClamp)
 {
-    SetLanguage(kLcidEnglish);
     struct Case {
-        const char* unit;
-        int sweep;
+        const char* unit; // what the panel shows beside the range
+        int16_t waveform, sweep, frequency_type, frequency_unit, amplitude_unit;
         int code;
         FieldKind kind;
     };
     const Case cases[] = {
-        {"Hz", 1, 1, FieldKind::kFrequency},  {"kHz", 1, 4, FieldKind::kFrequency},
-        {"sec", 1, 4, FieldKind::kFrequency}, {"msec", 1, 1, FieldKind::kFrequency},
-        {"V", 2, 3, FieldKind::kAmplitude},   {"mA", 3, 3, FieldKind::kOffset},
-        {"LSB", 3, 0, FieldKind::kOffset},    {"%%", 1, 2, FieldKind::kDuty},
-        {"%", 1, 2, FieldKind::kDuty},        {"-", 0, 0, FieldKind::kFrequency},
+        {"Hz", kSine, 1, 0, 0, 0, 1, FieldKind::kFrequency},
+        {"kHz", kSine, 1, 0, 1, 0, 4, FieldKind::kFrequency},
+        {"sec", kSine, 1, 1, 0, 0, 4, FieldKind::kFrequency},
+        {"msec", kSine, 1, 1, 1, 0, 1, FieldKind::kFrequency},
+        {"V", kSine, 2, 0, 0, 0, 3, FieldKind::kAmplitude},
+        {"mA", kSine, 3, 0, 0, 0, 3, FieldKind::kOffset},
+        {"LSB", kSine, 3, 0, 0, 1, 0, FieldKind::kOffset},
+        {"%", kSquare, 1, 0, 0, 0, 2, FieldKind::kDuty},
+        {"-", kSine, 0, 0, 0, 0, 0, FieldKind::kFrequency},
+        {"-", kTriangle, 1, 0, 1, 0, 0, FieldKind::kFrequency},
     };
     for (const Case& c : cases) {
-        const SweepRangeRule r = SweepRangeRuleFor(c.unit, c.sweep);
+        Data s;
+        s.frequency_type = c.frequency_type;
+        s.frequency_unit = c.frequency_unit;
+        ChannelSetting& ch = s.channel_list[0];
+        ch.waveform = c.waveform;
+        ch.sweep = c.sweep;
+        ch.amplitude_unit = c.amplitude_unit;
+        const SweepRangeRule r = SweepRangeRuleOf(s, ch);
         EXPECT_EQ(r.code, c.code) << c.unit;
         EXPECT_EQ(r.kind, c.kind) << c.unit;
     }
-    EXPECT_EQ(ClampSweepRange("V", 3, -12, 10, -10).text, " -10.000");
-    EXPECT_EQ(ClampSweepRange("-", 0, 12000, 10, -10).text, "  10000");
+    Data s;
+    s.channel_list[0].sweep = 3;
+    EXPECT_EQ(ClampSweepRange(s, s.channel_list[0], -12, 10, -10).text, " -10.000");
+    s.channel_list[0].sweep = 0;
+    EXPECT_EQ(ClampSweepRange(s, s.channel_list[0], 12000, 10, -10).text, "  10000");
 }
 
 TEST(AmplitudeType, VppDoublesAmplitudeHalves)

@@ -7,14 +7,10 @@ using namespace orvane;
 TEST(Document, FreshRecords)
 {
     DocumentRecords doc;
-    EXPECT_EQ(doc.pending_waveform, -1);
     EXPECT_EQ(doc.mode, 0);
     EXPECT_EQ(doc.running, 0);
+    EXPECT_EQ(doc.automation_open, 0);
+    EXPECT_EQ(doc.run_result, 0);
     EXPECT_EQ(doc.output.samples.size(), static_cast<size_t>(kBufferSamples));
     EXPECT_FLOAT_EQ(doc.output.wave_count, 1.0f);
-    EXPECT_FALSE(doc.automation_exchange());
-    doc.automation_open = 1;
-    EXPECT_FALSE(doc.automation_exchange());
-    doc.request_code = 3;
-    EXPECT_TRUE(doc.automation_exchange());
 }

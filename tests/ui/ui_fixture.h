@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,7 +57,15 @@ class UiFixture {
     std::vector<QuestionRecord> questions_;
     bool next_answer_ = true; // the questions' answer: OK or Yes
 
-    Data& Settings() const { return child_->Doc().settings; }
+    const Data& Settings() const { return child_->Doc().settings; }
+    // A set-up no panel edit reaches in one step, arriving as a settings file
+    // opened in the document's mode would; true when adopted.
+    bool Arrange(const std::function<void(Data&)>& change) const
+    {
+        Data d = Settings();
+        change(d);
+        return child_->Doc().Session().Adopt(d, child_->Doc().mode, AdoptAs::kOpen).accepted;
+    }
     QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
     void WriteFile(const QString& path, const std::string& text) const
     {

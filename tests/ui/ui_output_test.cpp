@@ -44,7 +44,8 @@ class UiOutputTest : public BasicWindowTest {
     {
         // 1 kHz: ten samples of 100 µs per repeat; three repeats end at once.
         Type(Find<QLineEdit>(1003), QStringLiteral("1000"));
-        Settings().repeat_times = 3;
+        child_->Doc().Session().SetTriggers(Settings().clock_type, Settings().start_trigger,
+                                            Settings().stop_trigger, 3);
         QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(child_->Doc().running, 0, 10000); // 0x1022 from the board's thread
         QCOMPARE(frame_->StatusText(), QStringLiteral("Stopped"));
@@ -52,22 +53,21 @@ class UiOutputTest : public BasicWindowTest {
         QVERIFY(frame_->Action(cmd::kStart)->isEnabled());
     }
 
-    void automationRequestsGoThroughThePanel()
+    void clientCallsShowInTheWindowWithoutBoxes()
     {
         COrvaneDoc& doc = child_->Doc();
-        doc.automation_open = 1;
-        QCOMPARE(doc.RunRequest(Request::kStart), 0);
+        DocumentSession& session = doc.Session();
+        QCOMPARE(session.OpenApplication(1, ""), 0);
+        QCOMPARE(session.StartOperation(), 0);
         QCOMPARE(doc.running, 1);
-        QCOMPARE(doc.request_code, int16_t(0));
-        QCOMPARE(doc.RunRequest(Request::kStop), 0);
+        QCOMPARE(Find<SetColorButton>(1025)->face_colour, 0x00FF00u);
+        QCOMPARE(session.StopOperation(), 0);
         QCOMPARE(doc.running, 0);
 
         // A device that is not installed: 20000, and the set-up stays.
-        doc.pending_device_name = "NOSUCH";
         const std::string before = doc.settings.devname_name;
-        QCOMPARE(doc.RunRequest(Request::kChangeDevice), 20000);
+        QCOMPARE(session.SetDeviceName("NOSUCH"), 20000);
         QCOMPARE(doc.settings.devname_name, before);
-        doc.automation_open = 0;
         QVERIFY(boxes_.empty());
 
         // While a call is handled, boxes go to the quiet sink, not to a screen.
@@ -105,7 +105,7 @@ class UiOutputTest : public BasicWindowTest {
     {
         QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
         QCOMPARE(child_->Doc().running, 1);
-        const int16_t id = child_->Doc().device.device_id;
+        const int16_t id = child_->Doc().Session().DeviceHandle();
         QVERIFY(id >= 0);
         QPointer<CChildFrame> child(child_);
         QVERIFY(frame_->RunCommand(cmd::kClose));

@@ -67,8 +67,12 @@ class UiWindowTest : public BasicWindowTest {
         QCOMPARE(child_->Doc().mode, int16_t(1));
         QCOMPARE(child_->OuterSplitter()->sizes().at(1), 480);
         QVERIFY(frame_->Action(cmd::kModeAdvanced)->isChecked());
-        Settings().channel_list[0].duty = 30.0f;
-        Settings().oscillation_type = kAutoBurst;
+        Data shaped = Settings();
+        shaped.channel_list[0].duty = 30.0f;
+        shaped.oscillation_type = kAutoBurst;
+        QVERIFY(child_->Doc().Session().Adopt(shaped, 1, AdoptAs::kOpen).accepted);
+        QCOMPARE(Settings().channel_list[0].duty, 30.0f);
+        QCOMPARE(Settings().oscillation_type, int16_t(kAutoBurst));
         QVERIFY(frame_->RunCommand(cmd::kModeBasic));
         QCOMPARE(child_->Doc().mode, int16_t(0));
         QVERIFY(qobject_cast<PanelBasic*>(child_->Panel()));
@@ -208,9 +212,12 @@ class UiWindowTest : public BasicWindowTest {
 
     void threeChannelsBecomeOne()
     {
-        Settings().channels = 3;
-        ResizeChannelList(Settings(), 3);
-        QCOMPARE(Settings().channel_list.size(), size_t(3));
+        // A three-channel set-up arriving in Basic mode.
+        Data three = Settings();
+        three.channels = 3;
+        ResizeChannelList(three, 3);
+        QCOMPARE(three.channel_list.size(), size_t(3));
+        QVERIFY(child_->Doc().Session().Adopt(three, 0, AdoptAs::kOpen).accepted);
         QVERIFY(Basic()->InitPanel());
         QCOMPARE(Settings().channels, int16_t(1));
         QCOMPARE(Settings().channel_list.size(), size_t(1));

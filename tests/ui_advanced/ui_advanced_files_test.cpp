@@ -121,10 +121,9 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
         QVERIFY(!Edit(1020)->isEnabled());
         Choose(Combo(1027), 0);
 
-        // Saved again as Save As does: the panels' values first.
-        QCOMPARE(child_->StoreToSettings(), 1);
+        // Saved again as Save As does: the set-up held to its mode's shape first.
         const QString again = Path("again.ini");
-        QCOMPARE(WriteSettingsFile(again.toStdString(), Settings(), child_->Doc().mode), 0);
+        QCOMPARE(child_->Doc().Session().SaveSettings(again.toStdString(), true).code, 0);
         std::ifstream x(file.toStdString(), std::ios::binary), y(again.toStdString(), std::ios::binary);
         std::stringstream sx, sy;
         sx << x.rdbuf();
@@ -146,7 +145,7 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
         const QString file = Path("fast.ini");
         QCOMPARE(WriteSettingsFile(file.toStdString(), s, 1), 0);
 
-        QVERIFY(!Panel()->ApplySettings(s));
+        QVERIFY(!child_->Doc().Session().Adopt(s, 1, AdoptAs::kOpen).accepted);
         QCOMPARE(Settings().channels, int16_t(1));
         QCOMPARE(Settings().frequency, 20.0f);
         QCOMPARE(Settings().min_sampling_clock, 50.0f);
@@ -163,36 +162,28 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
         Open("[DAC000]\nmin_clock_us = 50\nfail.DacGetAoMaxChannels = 7\n");
         QCOMPARE(Combo(1026)->count(), 16);
 
-        // Request 7 adopts the staged settings; a refused set-up answers
-        // 10003 and keeps the current one.
-        COrvaneDoc& doc = child_->Doc();
-        doc.staged_settings = Settings();
-        doc.staged_settings.channels = 2;
-        ResizeChannelList(doc.staged_settings, 2);
-        doc.staged_settings.frequency = 250.0f;
-        doc.automation_open = 1;
-        doc.request_code = 7;
-        doc.request_result = 0;
-        doc.UpdateAllViews();
-        QCOMPARE(doc.request_result, 0);
+        // A client's import adopts the set-up; a refused one answers 10003
+        // and keeps the current one.
+        DocumentSession& session = child_->Doc().Session();
+        Data staged = Settings();
+        staged.channels = 2;
+        ResizeChannelList(staged, 2);
+        staged.frequency = 250.0f;
+        QCOMPARE(session.Adopt(staged, 1, AdoptAs::kImport).code, 0);
         QCOMPARE(Settings().channels, int16_t(2));
         QCOMPARE(Combo(1026)->currentIndex(), 1);
         QCOMPARE(Edit(1003)->text().trimmed(), QStringLiteral("250.0"));
 
-        doc.staged_settings.frequency = 10000.0f; // needs 10 us, the device 50 us
-        doc.UpdateAllViews();
-        QCOMPARE(doc.request_result, 10003);
+        staged.frequency = 10000.0f; // needs 10 us, the device 50 us
+        QCOMPARE(session.Adopt(staged, 1, AdoptAs::kImport).code, 10003);
         QCOMPARE(Settings().frequency, 250.0f);
         QCOMPARE(Settings().channels, int16_t(2));
         QVERIFY(boxes_.empty());
-        doc.request_code = 0;
-        doc.automation_open = 0;
     }
 
     void reinitialiseMessage()
     {
-        Settings().channels = 3;
-        ResizeChannelList(Settings(), 3);
+        child_->Doc().Session().ChooseChannelCount(3);
         QEvent reinit(static_cast<QEvent::Type>(kReinitPanelEvent));
         QCoreApplication::sendEvent(Panel(), &reinit);
         QCOMPARE(Combo(1026)->currentIndex(), 2);
@@ -265,7 +256,8 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
         QCOMPARE(Find<QLabel>(1040)->text(), QStringLiteral("波数"));
         QTest::mouseClick(child_->ButtonBar()->Button(kTriangle), Qt::LeftButton);
         QCOMPARE(Find<QLabel>(1105)->text(), QStringLiteral("シンメトリ"));
-        DeviceInfoOther dialog(Settings());
+        Data fields = Settings();
+        DeviceInfoOther dialog(fields);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("デバイス情報設定"));
     }
 
@@ -302,7 +294,8 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
             frame_->grab().save(out + QStringLiteral("/advanced_running_%1.png").arg(suffix));
             Panel()->grab().save(out + QStringLiteral("/advanced_panel_%1.png").arg(suffix));
             Stop();
-            DeviceInfoOther dialog(Settings(), frame_.get());
+            Data fields = Settings();
+            DeviceInfoOther dialog(fields, frame_.get());
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             dialog.grab().save(out + QStringLiteral("/device_settings_%1.png").arg(suffix));

@@ -96,13 +96,13 @@ class UiPanelsTest : public QObject, public UiFixture {
         QVERIFY(PenPixels(Graph()->Surface(), 0) > 0);
         // 16 channels of 1000 samples in a burst of 10 + 10 waves: more than
         // the output buffer holds.
-        Data& s = Settings();
-        s.channels = 16;
-        ResizeChannelList(s, 16);
-        s.oscillation_type = kAutoBurst;
-        s.oscillation_wave_num = 10;
-        s.oscillation_stop_wave_num = 10;
-        child_->Doc().UpdateAllViews();
+        QVERIFY(Arrange([](Data& s) {
+            s.channels = 16;
+            ResizeChannelList(s, 16);
+            s.oscillation_type = kAutoBurst;
+            s.oscillation_wave_num = 10;
+            s.oscillation_stop_wave_num = 10;
+        }));
 
         for (int attempt = 0; attempt < 2; ++attempt) {
             ForgetDialogs();
@@ -249,9 +249,11 @@ class UiPanelsTest : public QObject, public UiFixture {
 
         // The end time of a long output keeps its last digit inside the graph.
         Choose(Find<QComboBox>(1030), 1);
-        Settings().oscillation_wave_num = 10;
-        Settings().oscillation_stop_wave_num = 6;
-        QCOMPARE(child_->Doc().Rebuild(), 1);
+        QVERIFY(Arrange([](Data& s) {
+            s.oscillation_wave_num = 10;
+            s.oscillation_stop_wave_num = 6;
+        }));
+        QVERIFY(child_->Doc().output.built);
         child_->RefreshGraph();
         const QImage& image = Graph()->Surface();
         const QRgb back = image.pixel(image.width() - 1, 0);
@@ -361,10 +363,10 @@ class UiPanelsTest : public QObject, public UiFixture {
 
             Choose(Find<QComboBox>(1030), 1);
             Edit(1111)->clearFocus(); // else leaving it cuts the burst to the memory
-            Data& s = Settings();
-            s.oscillation_wave_num = 10;
-            s.oscillation_stop_wave_num = 10;
-            child_->Doc().UpdateAllViews();
+            QVERIFY(Arrange([](Data& s) {
+                s.oscillation_wave_num = 10;
+                s.oscillation_stop_wave_num = 10;
+            }));
             QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
             QTest::qWait(50);
             frame_->grab().save(out + QStringLiteral("/refused") + suffix);
@@ -381,12 +383,13 @@ class UiPanelsTest : public QObject, public UiFixture {
                 box(questions_.back().text, questions_.back().caption, QMessageBox::Yes | QMessageBox::No,
                     QStringLiteral("/save_as_prompt") + suffix);
 
-            s.oscillation_type = kNoBurst;
-            s.channels = 2;
-            s.channel_list[0].amplitude = 0.002f;
-            s.channel_list[1].amplitude = 0.0005f;
-            child_->Doc().UpdateAllViews();
-            QCOMPARE(child_->Doc().Rebuild(), 1);
+            QVERIFY(Arrange([](Data& s) {
+                s.oscillation_type = kNoBurst;
+                s.channels = 2;
+                s.channel_list[0].amplitude = 0.002f;
+                s.channel_list[1].amplitude = 0.0005f;
+            }));
+            QVERIFY(child_->Doc().output.built);
             frame_->Action(cmd::kDacSteps)->trigger();
             QTest::qWait(50);
             frame_->grab().save(out + QStringLiteral("/dac_steps") + suffix);

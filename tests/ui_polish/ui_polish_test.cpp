@@ -142,7 +142,8 @@ class UiPolishTest : public QObject, public UiFixture {
 
         // Save writes the opened file, never the one saved before.
         next_file_.reset();
-        Settings().repeat_times = 7;
+        child_->Doc().Session().SetTriggers(Settings().clock_type, Settings().start_trigger,
+                                            Settings().stop_trigger, 7);
         QVERIFY(frame_->RunCommand(cmd::kSave));
         QCOMPARE(Contents(Path("a.ini")), saved);
         Data read;
@@ -207,13 +208,13 @@ class UiPolishTest : public QObject, public UiFixture {
     void saveDataOfAnUnbuildableSetupSaysWhy()
     {
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        Data& s = Settings();
-        s.channels = 8;
-        ResizeChannelList(s, 8);
-        child_->Doc().UpdateAllViews();
         // The panel accepts the set-up (channel 5 is not shown), the build
         // refuses its samples: one box, no file.
-        s.channel_list[5].amplitude = std::numeric_limits<float>::quiet_NaN();
+        QVERIFY(Arrange([](Data& s) {
+            s.channels = 8;
+            ResizeChannelList(s, 8);
+            s.channel_list[5].amplitude = std::numeric_limits<float>::quiet_NaN();
+        }));
         for (int command : {cmd::kSaveChannel, cmd::kSaveAllChannels}) {
             ForgetDialogs();
             next_file_ = Path("samples.csv");
@@ -223,13 +224,14 @@ class UiPolishTest : public QObject, public UiFixture {
             QCOMPARE(boxes_[0].text, QString::fromStdString(LoadText(51015)));
         }
         // A set-up the panel itself refuses has said so once already.
-        s.channel_list[5].amplitude = 1.0f;
-        s.channels = 16;
-        ResizeChannelList(s, 16);
-        s.oscillation_type = kAutoBurst;
-        s.oscillation_wave_num = 10;
-        s.oscillation_stop_wave_num = 10;
-        child_->Doc().UpdateAllViews();
+        QVERIFY(Arrange([](Data& s) {
+            s.channel_list[5].amplitude = 1.0f;
+            s.channels = 16;
+            ResizeChannelList(s, 16);
+            s.oscillation_type = kAutoBurst;
+            s.oscillation_wave_num = 10;
+            s.oscillation_stop_wave_num = 10;
+        }));
         ForgetDialogs();
         next_file_ = Path("samples.csv");
         QVERIFY(frame_->RunCommand(cmd::kSaveAllChannels));
@@ -264,7 +266,7 @@ class UiPolishTest : public QObject, public UiFixture {
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
         QCOMPARE(child_->Doc().mode, int16_t(1));
         QVERIFY(questions_.empty()); // nothing to lose that way
-        Data& s = Settings();
+        const Data& s = Settings();
 
         // Nothing Basic would drop: no question.
         QVERIFY(frame_->RunCommand(cmd::kModeBasic));
@@ -273,7 +275,7 @@ class UiPolishTest : public QObject, public UiFixture {
 
         // A duty of 30 on channel 0: Cancel keeps Advanced and the set-up.
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        s.channel_list[0].duty = 30.0f;
+        QVERIFY(Arrange([](Data& d) { d.channel_list[0].duty = 30.0f; }));
         next_answer_ = false;
         QVERIFY(frame_->RunCommand(cmd::kModeBasic));
         QCOMPARE(questions_.size(), size_t(1));
@@ -292,10 +294,9 @@ class UiPolishTest : public QObject, public UiFixture {
 
         // An automation switch never asks.
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        s.channel_list[0].duty = 30.0f;
+        QVERIFY(Arrange([](Data& d) { d.channel_list[0].duty = 30.0f; }));
         questions_.clear();
-        child_->Doc().mode = 0;
-        child_->Doc().UpdateAllViews();
+        QCOMPARE(child_->Doc().Session().SetModeChecked(0), 27000);
         QVERIFY(questions_.empty());
         QCOMPARE(child_->Doc().mode_shown, int16_t(0));
     }
@@ -396,7 +397,7 @@ class UiPolishTest : public QObject, public UiFixture {
     {
         auto* view = qobject_cast<COrvaneView*>(child_->GraphView());
         QVERIFY(view);
-        child_->Doc().output.period_count = 300; // 600 half periods across the plot
+        child_->Doc().ShownRecords().output.period_count = 300; // 600 half periods across the plot
         view->RefreshGraph();
         const QImage& image = view->Surface();
         const int w = image.width();
@@ -428,8 +429,8 @@ class UiPolishTest : public QObject, public UiFixture {
         QVERIFY(!view->Renderer().DacSteps());
 
         // 10 mV on +-10 V: a flat line, unless drawn as the board's codes.
-        Settings().channel_list[0].amplitude = 0.01f;
-        QCOMPARE(child_->Doc().Rebuild(), 1);
+        QVERIFY(Arrange([](Data& s) { s.channel_list[0].amplitude = 0.01f; }));
+        QVERIFY(child_->Doc().output.built);
         child_->RefreshGraph();
         const QRgb pen = ColorOf(Write_Data::pen(0).color).rgb();
         auto extent = [&] {
@@ -446,14 +447,15 @@ class UiPolishTest : public QObject, public UiFixture {
         };
         QVERIFY(extent() <= 3);
         const PageGeometry plain =
-            view->Renderer().PageFor({}, child_->Doc(), QString(), QDateTime(), 20, 10);
+            view->Renderer().PageFor({}, child_->Doc().Records(), QString(), QDateTime(), 20, 10);
 
         frame_->Action(cmd::kDacSteps)->trigger(); // as the menu item
         QVERIFY(view->Renderer().DacSteps());
         // A staircase of the 12-bit codes (4.9 mV each) across the zoomed axis.
         QVERIFY2(extent() > view->height() / 3, qPrintable(QString::number(extent())));
         // The printout follows: its axis is the zoomed one.
-        const PageGeometry page = view->Renderer().PageFor({}, child_->Doc(), QString(), QDateTime(), 20, 10);
+        const PageGeometry page =
+            view->Renderer().PageFor({}, child_->Doc().Records(), QString(), QDateTime(), 20, 10);
         QVERIFY(page.y_labels.front().text != plain.y_labels.front().text);
 
         // Kept for the user: the next window draws steps too.
@@ -470,22 +472,24 @@ class UiPolishTest : public QObject, public UiFixture {
     {
         // The screen's own pixel writer against QPainter's stroker, on the
         // same 16-channel document.
-        Data& s = Settings();
-        s.channels = 16;
-        ResizeChannelList(s, 16);
-        for (int c = 0; c < 16; ++c) {
-            s.channel_list[static_cast<size_t>(c)].waveform = static_cast<int16_t>(c % 6);
-            s.channel_list[static_cast<size_t>(c)].amplitude = 1.0f + 0.5f * static_cast<float>(c % 8);
-        }
-        QCOMPARE(child_->Doc().Rebuild(), 1);
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        QVERIFY(Arrange([](Data& s) {
+            s.channels = 16;
+            ResizeChannelList(s, 16);
+            for (int c = 0; c < 16; ++c) {
+                s.channel_list[static_cast<size_t>(c)].waveform = static_cast<int16_t>(c % 6);
+                s.channel_list[static_cast<size_t>(c)].amplitude = 1.0f + 0.5f * static_cast<float>(c % 8);
+            }
+        }));
+        QVERIFY(child_->Doc().output.built);
         const QSize size(900, 500);
-        const QImage fast = RenderGraphImage(child_->Doc(), size);
+        const QImage fast = RenderGraphImage(child_->Doc().Records(), size);
         QPixmap slow_surface(size);
         {
             GraphRenderer r;
-            r.Configure(child_->Doc());
+            r.Configure(child_->Doc().Records());
             QPainter p(&slow_surface);
-            r.PaintScreen(p, size, child_->Doc(), false);
+            r.PaintScreen(p, size, child_->Doc().Records(), false);
         }
         const QImage slow = slow_surface.toImage().convertToFormat(QImage::Format_RGB32);
         for (int k : {0, 3, 5, 15}) {

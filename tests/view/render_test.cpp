@@ -107,7 +107,7 @@ class ViewTest : public ::testing::Test {
 
 TEST_F(ViewTest, TracesUseThePenColoursOfTheChannelNames)
 {
-    FillConstant(*doc, 3);
+    FillConstant(doc->ShownRecords(), 3);
     view->RefreshGraph();
     ASSERT_FALSE(view->Surface().isNull());
     const QImage graph = view->Surface();
@@ -146,7 +146,7 @@ TEST_F(ViewTest, HiddenViewsDrawWhenShownAndTheLegendFollowsTheChannels)
     };
     view->hide();
     names->hide();
-    FillConstant(*doc, 3);
+    FillConstant(doc->ShownRecords(), 3);
     view->RefreshGraph();
     view->show();
     names->show();
@@ -155,7 +155,7 @@ TEST_F(ViewTest, HiddenViewsDrawWhenShownAndTheLegendFollowsTheChannels)
     names->grab();
     EXPECT_TRUE(legend_has(2));
 
-    FillConstant(*doc, 1);
+    FillConstant(doc->ShownRecords(), 1);
     view->RefreshGraph();
     EXPECT_TRUE(legend_has(0));
     EXPECT_FALSE(legend_has(1));
@@ -164,10 +164,10 @@ TEST_F(ViewTest, HiddenViewsDrawWhenShownAndTheLegendFollowsTheChannels)
 
 TEST_F(ViewTest, LegendStaysBlackWhenTheFirstTableValueIsOutOfBounds)
 {
-    FillConstant(*doc, 2);
+    FillConstant(doc->ShownRecords(), 2);
     auto table = std::make_shared<PeriodTable>();
     (*table)[0] = 60.0f;
-    doc->output.tables[0] = table;
+    doc->ShownRecords().output.tables[0] = table;
     view->RefreshGraph();
     const QImage legend = names->Surface().toImage();
     for (int y = 0; y < legend.height(); y += 3)
@@ -177,8 +177,8 @@ TEST_F(ViewTest, LegendStaysBlackWhenTheFirstTableValueIsOutOfBounds)
 
 TEST_F(ViewTest, UnknownRangeWarnsAndPutsTracesOnTheTopEdge)
 {
-    FillConstant(*doc, 1);
-    doc->settings.channel_list[0].range = 33;
+    FillConstant(doc->ShownRecords(), 1);
+    doc->ShownRecords().settings.channel_list[0].range = 33;
     view->RefreshGraph();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Range for analog output");
@@ -187,31 +187,42 @@ TEST_F(ViewTest, UnknownRangeWarnsAndPutsTracesOnTheTopEdge)
     EXPECT_TRUE(ColourNear(view->Surface(), 300, 20, Pen(0)));
 }
 
-TEST_F(ViewTest, UpdateSwitchesTheModeOnceThenRepaints)
+// The window shows the panel of the mode the session has switched to, once,
+// after the session is done; the views only follow.
+TEST_F(ViewTest, AModeChangeOfTheSessionShowsItsPanelOnce)
 {
-    std::vector<int> switched;
-    view->SetSwitchMode([&](int mode) {
-        switched.push_back(mode);
-        return mode;
-    });
-    FillConstant(*doc, 1);
-    doc->mode = 1;
-    doc->UpdateAllViews();
-    doc->UpdateAllViews();
-    EXPECT_EQ(switched, std::vector<int>{1});
-    EXPECT_EQ(doc->mode_shown, 1);
-
-    doc->mode = 5; // not a mode: recorded, no switch
-    doc->UpdateAllViews();
-    EXPECT_EQ(switched, std::vector<int>{1});
-    EXPECT_EQ(doc->mode_shown, 5);
+    struct Frame : CDocFrame {
+        COrvaneDoc* doc = nullptr;
+        std::vector<int> shown;
+        int ShowModePanel(int mode) override
+        {
+            shown.push_back(mode);
+            doc->mode_shown = static_cast<int16_t>(mode);
+            return mode;
+        }
+        void RefreshGraph() override {}
+        void ShowRunState() override {}
+        void ShowNotice(const Notice&) override {}
+        QWidget* FrameWidget() override { return nullptr; }
+    } frame;
+    frame.doc = doc.get();
+    doc->frame = &frame;
+    doc->Session().SwitchMode(1);
+    doc->Session().SwitchMode(1);
+    EXPECT_EQ(frame.shown, std::vector<int>{1});
+    EXPECT_EQ(doc->mode, 1);
+    EXPECT_EQ(doc->Session().SwitchMode(5).accepted, false); // not a mode: nothing
+    EXPECT_EQ(frame.shown, std::vector<int>{1});
+    doc->Session().SwitchMode(0);
+    EXPECT_EQ(frame.shown, (std::vector<int>{1, 0}));
+    doc->frame = nullptr;
 }
 
 TEST_F(ViewTest, PaintZeroesRowsBeyondResolutionSquared)
 {
-    FillConstant(*doc, 1);
+    FillConstant(doc->ShownRecords(), 1);
     for (int row = 40; row < 60; ++row)
-        doc->output.samples[static_cast<size_t>(row)] = 1000.0f;
+        doc->ShownRecords().output.samples[static_cast<size_t>(row)] = 1000.0f;
     view->RefreshGraph();
     // The feed plots the rows as they are: clamped to the top edge.
     EXPECT_TRUE(ColourNear(view->Surface(), 55 + 525 / 2, 20, Pen(0)));
@@ -225,10 +236,10 @@ TEST_F(ViewTest, PaintZeroesRowsBeyondResolutionSquared)
 
 TEST_F(ViewTest, PrintingToPdfWritesTheOnePageReport)
 {
-    FillConstant(*doc, 2);
-    doc->settings.devname = "SIM-DA16";
-    doc->settings.devname_name = "DAC000";
-    doc->SetPathName("/tmp/report.ini");
+    FillConstant(doc->ShownRecords(), 2);
+    doc->ShownRecords().settings.devname = "SIM-DA16";
+    doc->ShownRecords().settings.devname_name = "DAC000";
+    doc->SetTitle("report.ini");
     view->RefreshGraph();
     QTemporaryDir dir;
     const QString path = dir.filePath("page.pdf");
@@ -244,8 +255,8 @@ TEST_F(ViewTest, PrintingToPdfWritesTheOnePageReport)
 
 TEST_F(ViewTest, PrintCommandPrintsOnlyWhenTheDialogIsAccepted)
 {
-    FillConstant(*doc, 1);
-    doc->SetPathName("/tmp/command.ini");
+    FillConstant(doc->ShownRecords(), 1);
+    doc->SetTitle("command.ini");
     QTemporaryDir dir;
     const QString path = dir.filePath("command.pdf");
     QPrinter& printer = SharedPrinter();

@@ -2,14 +2,9 @@
 
 #include <optional>
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QResizeEvent>
 
-#include "device/output_run.h"
-#include "edit/basic_rules.h"
 #include "edit/layout_rules.h"
-#include "files/settings_file.h"
 #include "model/texts.h"
 #include "ui/app/density.h"
 #include "ui/app/main_frame.h"
@@ -39,17 +34,6 @@ class LockedHandle : public QSplitterHandle {
     void mouseDoubleClickEvent(QMouseEvent* e) override { e->ignore(); }
 };
 
-class DriverEvent : public QEvent {
-  public:
-    explicit DriverEvent(uint32_t message) : QEvent(static_cast<QEvent::Type>(message)) {}
-};
-
-bool IsDriverMessage(int type)
-{
-    return type == DAC_MSG_RUNNING || type == DAC_MSG_REPEAT_END || type == DAC_MSG_CLOCK_ERROR ||
-           type == DAC_MSG_STOP_TRIGGER;
-}
-
 // Panes follow the layout rule exactly, whatever their contents ask for.
 void Unconstrain(QWidget* w)
 {
@@ -72,12 +56,11 @@ QSplitterHandle* SetSplitterWndEx::createHandle()
     return new LockedHandle(orientation(), this);
 }
 
-CChildFrame::CChildFrame(CMainFrame* main, QWidget* parent)
-    : QWidget(parent), main_(main), doc_(new COrvaneDoc(this)), sink_(std::make_unique<EventSink>())
+CChildFrame::CChildFrame(CMainFrame* main, QWidget* parent, std::shared_ptr<DocumentSession> session)
+    : QWidget(parent), main_(main), doc_(new COrvaneDoc(this, session)), own_session_(session == nullptr)
 {
     setWindowFlags(Qt::FramelessWindowHint);
     doc_->frame = this;
-    sink_->receiver = this;
 
     outer_ = new SetSplitterWndEx(Qt::Horizontal, this);
     outer_->setObjectName(QStringLiteral("OuterSplitter"));
@@ -104,14 +87,11 @@ CChildFrame::CChildFrame(CMainFrame* main, QWidget* parent)
 CChildFrame::~CChildFrame()
 {
     closing_ = true;
-    if (doc_->running)
-        StopOutput(*this);
-    doc_->device.Close();
-    {
-        std::lock_guard<std::mutex> lock(sink_->mutex);
-        sink_->receiver = nullptr;
-    }
+    // A window of its own takes its document with it; a client's document
+    // ends with the client (the automation server closes it).
     doc_->frame = nullptr;
+    if (own_session_)
+        doc_->Session().Shutdown();
 }
 
 SettingsPanel* CChildFrame::CreatePanel(int mode)
@@ -129,11 +109,15 @@ SettingsPanel* CChildFrame::CreatePanel(int mode)
     return p;
 }
 
-void CChildFrame::InitialUpdate()
+void CChildFrame::InitialUpdate(bool initialize)
 {
-    doc_->InitialUpdateAllViews();
+    if (initialize)
+        doc_->Session().Initialize();
     if (doc_->mode != doc_->mode_shown && (doc_->mode == 0 || doc_->mode == 1))
-        SwitchMode(doc_->mode);
+        ShowModePanel(doc_->mode);
+    else
+        doc_->InitialUpdateAllViews();
+    ShowRunState();
     ApplyLayout();
 }
 
@@ -141,41 +125,43 @@ int CChildFrame::SwitchMode(int mode)
 {
     if (mode != 0 && mode != 1)
         return -1;
-    if (doc_->frame_width == 0)
-        doc_->frame_width = ToPhysicalPixels(this, width());
+    CommitEditing();
     if (panes_.names)
         panes_.names->setFocus();
-    const int16_t previous = doc_->mode;
-    doc_->mode = static_cast<int16_t>(mode);
+    const Outcome o = doc_->Session().SwitchMode(static_cast<int16_t>(mode));
+    ShowOutcome(o);
+    if (doc_->mode_shown != mode)
+        ShowModePanel(mode);
+    return ok_ == 1 ? mode : -1;
+}
 
-    if (panel_)
-        panel_->StoreToSettings();
-    int basic_ok = 1;
-    if (mode == 0)
-        basic_ok = ForceBasicShape(doc_->settings) ? 1 : 0;
-
+int CChildFrame::ShowModePanel(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return -1;
+    if (doc_->frame_width == 0)
+        doc_->frame_width = ToPhysicalPixels(this, width());
     // The new panel is made before the old one goes: should it fail, the
-    // window keeps a working panel and the previous mode.
+    // window keeps a working panel.
     SettingsPanel* old = panel_;
     SettingsPanel* next = CreatePanel(mode);
     if (!next) {
-        doc_->mode = previous;
         ok_ = 0;
         return -1;
     }
     if (old) {
-        old->SetTimingOk(basic_ok);
         doc_->RemoveView(old);
         old->hide();
         old->deleteLater();
         old->setParent(nullptr);
     }
     panel_ = next;
+    doc_->mode_shown = static_cast<int16_t>(mode);
     ApplyLayout();
     panel_->OnInitialUpdate();
+    panel_->SetRunning(doc_->running);
     panel_->show();
 
-    doc_->mode_shown = static_cast<int16_t>(mode);
     if (buttons_ && !doc_->settings.channel_list.empty())
         buttons_->Select(doc_->settings.channel_list.front().waveform);
     ApplyLayout();
@@ -200,58 +186,30 @@ int CChildFrame::ApplyWaveform(int waveform)
 
 bool CChildFrame::LoadSettingsFile(const QString& path, QString* detail)
 {
-    Data loaded;
-    int16_t mode = 0;
-    const std::string file = path.toStdString();
-    FileReport report;
-    if (ReadSettingsFile(file, loaded, mode, &report) != 0) {
-        if (detail)
-            *detail = QString::fromStdString(report.failure);
-        return false;
-    }
-    if (detail) {
-        for (int k : report.long_paths)
-            *detail +=
-                QStringLiteral("CH %1: the data file path is longer than its line holds; nothing is loaded\n")
-                    .arg(k);
-    }
-    if (mode != doc_->mode && SwitchMode(mode) < 0)
-        return false;
-    if (!panel_)
-        return false;
-    loading_path_ = file;
-    // A set-up the panel refuses is reported as not loaded: the user would
+    CommitEditing();
+    std::string why;
+    const Outcome o = doc_->Session().OpenSettingsFile(path.toStdString(), AdoptAs::kOpen, &why);
+    if (detail)
+        *detail = QString::fromStdString(why);
+    // A set-up the session refuses is reported as not loaded: the user would
     // otherwise take the file for open while the old set-up stays.
-    const bool adopted = panel_->ApplySettings(loaded);
-    loading_path_.clear();
-    doc_->Rebuild();
-    RefreshGraph();
-    return adopted;
+    return o.accepted;
 }
 
-int CChildFrame::StoreToSettings()
+void CChildFrame::CommitEditing()
 {
-    if (!panel_)
-        return 0;
-    const int stored = panel_->StoreToSettings();
-    if (doc_->mode == 1)
-        panel_->StoreChannelControls();
-    return stored;
+    if (panel_)
+        panel_->CommitEditing();
 }
 
 void CChildFrame::ToggleOutput()
 {
-    if (doc_->running) {
-        StopOutput(*this);
-        return;
-    }
-    if (ProgramOutput(*this) == 1)
-        StartOutput(*this);
+    ShowOutcome(doc_->Session().ToggleOutput());
 }
 
 void CChildFrame::Stop()
 {
-    StopOutput(*this);
+    ShowOutcome(doc_->Session().Stop());
 }
 
 void CChildFrame::Print(int command)
@@ -266,14 +224,30 @@ void CChildFrame::SetDacSteps(bool on)
         panes_.dac_steps(on);
 }
 
-void CChildFrame::ShowWarning(const std::string& text)
+void CChildFrame::ShowOutcome(const Outcome& o)
 {
+    ShowNotice(o.notice);
+}
+
+void CChildFrame::ShowNotice(const Notice& notice)
+{
+    if (notice.kind == Notice::Kind::kNone)
+        return;
+    if (notice.kind == Notice::Kind::kStatusMessage) {
+        ShowStatusMessage(QString::fromStdString(notice.text));
+        return;
+    }
     // A window an automation client has not shown (or has hidden) has nobody
-    // to close a box over it: the warning goes to the log instead.
+    // to close a box over it: the notice goes to the log instead.
     std::optional<QuietBoxes> quiet;
-    if (Doc().automation_open != 0 && !isVisible())
+    if (doc_->automation_open != 0 && !isVisible())
         quiet.emplace();
-    ShowMessageBox(this, QString::fromStdString(text), AppTitle(), BoxIcon::kWarning);
+    const QString text = QString::fromStdString(notice.text);
+    const QString detail = QString::fromStdString(notice.detail);
+    if (notice.kind == Notice::Kind::kErrorBox)
+        ShowMessageBox(this, text, Text(text::kError), BoxIcon::kError, detail);
+    else
+        ShowMessageBox(this, text, AppTitle(), BoxIcon::kWarning, detail);
 }
 
 void CChildFrame::ShowStatusMessage(const QString& text)
@@ -282,51 +256,21 @@ void CChildFrame::ShowStatusMessage(const QString& text)
         main_->ShowStatusMessage(text);
 }
 
-void CChildFrame::SetStatusText(const std::string& text)
+void CChildFrame::ShowRunState()
 {
-    status_text_ = text;
-    if (main_ && !closing_)
-        main_->SetStatusText(QString::fromStdString(text));
-    if (!closing_)
-        emit OutputStateChanged();
-}
-
-void CChildFrame::SetRunning(int running)
-{
+    if (closing_)
+        return;
+    const int running = doc_->running;
+    status_text_ = LoadText(doc_->Session().StatusTextId());
     if (panel_)
         panel_->SetRunning(running);
     if (buttons_)
         buttons_->SetRunning(running);
-    // However the output ended (the user, the automation, the driver), the
-    // status bar must not go on saying that it runs.
-    if (running == 0)
-        SetStatusText(LoadText(text::kStopped));
-    if (main_ && !closing_)
+    if (main_) {
+        main_->SetStatusText(QString::fromStdString(status_text_));
         main_->UpdateCommandStates();
-    if (!closing_)
-        emit OutputStateChanged();
-}
-
-void CChildFrame::PostFromDriver(void* context, uint32_t message)
-{
-    auto* sink = static_cast<EventSink*>(context);
-    std::lock_guard<std::mutex> lock(sink->mutex);
-    if (sink->receiver)
-        QCoreApplication::postEvent(sink->receiver, new DriverEvent(message));
-}
-
-DacEventWindow CChildFrame::EventWindow()
-{
-    return DacEventWindow{&CChildFrame::PostFromDriver, sink_.get()};
-}
-
-bool CChildFrame::event(QEvent* e)
-{
-    if (IsDriverMessage(static_cast<int>(e->type()))) {
-        HandleDriverMessage(*this, static_cast<uint32_t>(e->type()));
-        return true;
     }
-    return QWidget::event(e);
+    emit OutputStateChanged();
 }
 
 void CChildFrame::resizeEvent(QResizeEvent* e)

@@ -1,19 +1,18 @@
 // The document window: the settings panel, the waveform button bar, the
 // channel-name view and the graph in three locked splitters sized by the
-// screen density; it switches the panel with the mode, routes the waveform
-// choice, and hosts the device output (the driver's messages arrive here as
-// Qt events).
+// screen density; it shows the panel of the document's mode, routes the
+// waveform choice and the output commands to the document session, and shows
+// what the session reports.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <QSplitter>
 #include <QWidget>
 
-#include "device/output_host.h"
+#include "session/document_session.h"
 #include "ui/doc/orvane_doc.h"
 
 namespace orvane {
@@ -46,12 +45,15 @@ struct GraphPanes {
 };
 GraphPanes CreateGraphPanes(COrvaneDoc& doc, QSplitter& splitter);
 
-class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
+class CChildFrame : public QWidget, public CDocFrame {
     Q_OBJECT
   public:
     // `main` may be null (tests): the status text is then only kept here.
-    explicit CChildFrame(CMainFrame* main, QWidget* parent = nullptr);
-    // Stops a running output and closes the device.
+    // `session`: the document session to show (an automation client's);
+    // without one the window makes its own.
+    explicit CChildFrame(CMainFrame* main, QWidget* parent = nullptr,
+                         std::shared_ptr<DocumentSession> session = nullptr);
+    // A session of the window's own stops its output and closes its device.
     ~CChildFrame() override;
 
     COrvaneDoc& Doc() { return *doc_; }
@@ -64,27 +66,38 @@ class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
     SetSplitterWndEx* InnerSplitter() const { return inner_; }
     SetSplitterWndEx* GraphSplitter() const { return graph_split_; }
 
-    // Runs the initial update of every view (the panel's InitPanel) and, for
-    // a document in Advanced mode, switches to that panel.
-    void InitialUpdate();
+    // The session's first showing (`initialize`: of a document of the
+    // window's own), then the initial update of every view, in the panel of
+    // the document's mode.
+    void InitialUpdate(bool initialize = true);
 
-    // 0 Basic or 1 Advanced; answers the mode, or -1 when the panel could not
-    // be created.
-    int SwitchMode(int mode) override;
+    // View ▸ Mode: 0 Basic or 1 Advanced; answers the mode, or -1 when the
+    // panel could not be created.
+    int SwitchMode(int mode);
+
+    // CDocFrame
+    int ShowModePanel(int mode) override;
     void RefreshGraph() override;
+    void ShowRunState() override;
+    void ShowNotice(const Notice& notice) override;
     QWidget* FrameWidget() override { return this; }
+
+    // What a transaction of the window's tells the user: its box, or its
+    // message in the status bar. A window nobody can see (an automation
+    // client's, hidden) shows no box: it goes to the log.
+    void ShowOutcome(const Outcome& outcome);
 
     // Waveform 0..6 from the button bar or the waveform commands, applied to
     // the panel of the current mode; answers the waveform the channel now has.
     int ApplyWaveform(int waveform);
 
     // Loads a settings file into the document (the Open command); false when
-    // reading or the mode switch failed or the panel refused the set-up.
-    // `detail` (when given) gets why the file could not be read, or, for a
-    // file that loaded, which channels' data paths were too long to load.
+    // reading failed or the set-up was refused. `detail` (when given) gets
+    // why the file could not be read, or, for a file that loaded, which
+    // channels' data paths were too long to load.
     bool LoadSettingsFile(const QString& path, QString* detail = nullptr);
-    // The panel copies its edits into the settings (before Save As, data saves).
-    int StoreToSettings();
+    // Every command that acts on the set-up first takes the box being edited.
+    void CommitEditing();
 
     // OUTPUT pressed or the Start command: start, or stop while running.
     void ToggleOutput();
@@ -94,23 +107,11 @@ class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
     // The graph's DAC-steps view on or off.
     void SetDacSteps(bool on);
 
-    // Path of the settings file being loaded (empty outside LoadSettingsFile):
-    // relative data paths are found beside it.
-    const std::string& LoadingPath() const { return loading_path_; }
-
     // A passing message in the main window's status bar; empty clears it.
     void ShowStatusMessage(const QString& text);
 
     // The status text last set by the output run.
     const std::string& StatusText() const { return status_text_; }
-
-    // OutputHost
-    DocumentRecords& Records() override { return *doc_; }
-    CDac& Device() override { return doc_->device; }
-    void ShowWarning(const std::string& text) override;
-    void SetStatusText(const std::string& text) override;
-    void SetRunning(int running) override;
-    DacEventWindow EventWindow() override;
 
     // Lays the splitters out for the current size and mode.
     void ApplyLayout();
@@ -122,16 +123,8 @@ class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
 
   private:
-    // The driver's thread posts here; the frame forgets itself before it goes.
-    struct EventSink {
-        std::mutex mutex;
-        QObject* receiver = nullptr;
-    };
-    static void PostFromDriver(void* context, uint32_t message);
-
     SettingsPanel* CreatePanel(int mode);
 
     CMainFrame* main_;
@@ -143,8 +136,7 @@ class CChildFrame : public QWidget, public OutputHost, public CDocFrame {
     PanelBtn* buttons_ = nullptr;
     GraphPanes panes_;
     std::string status_text_;
-    std::unique_ptr<EventSink> sink_;
-    std::string loading_path_;
+    bool own_session_ = true;
     int ok_ = 1; // result of the frame's last operation
     bool closing_ = false;
 };

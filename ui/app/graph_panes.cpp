@@ -15,8 +15,6 @@ GraphPanes CreateGraphPanes(COrvaneDoc& doc, QSplitter& splitter)
     doc.AddView(names);
     doc.AddView(graph);
     graph->SetChannelNameView(names);
-    COrvaneDoc* d = &doc;
-    graph->SetSwitchMode([d](int mode) { return d->frame ? d->frame->SwitchMode(mode) : -1; });
 
     GraphPanes panes;
     panes.names = names;

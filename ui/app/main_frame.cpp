@@ -21,8 +21,6 @@
 
 #include "edit/basic_rules.h"
 #include "edit/layout_rules.h"
-#include "files/data_csv.h"
-#include "files/settings_file.h"
 #include "model/result_codes.h"
 #include "model/texts.h"
 #include "synthesis/synthesis.h"
@@ -518,6 +516,25 @@ void CMainFrame::OnCommand(int id)
     if (!child)
         return;
     COrvaneDoc& doc = child->Doc();
+    // Every command that acts on the set-up first takes the value being typed,
+    // as leaving its box would.
+    switch (id) {
+    case kClose:
+    case kSave:
+    case kSaveAs:
+    case kSaveChannel:
+    case kSaveAllChannels:
+    case kModeBasic:
+    case kModeAdvanced:
+    case kPrint:
+    case kPrintDirect:
+    case kPrintPreview:
+    case kDeviceSettings:
+        child->CommitEditing();
+        break;
+    default:
+        break;
+    }
     switch (id) {
     case kClose:
         if (QWidget* sub = child->parentWidget())
@@ -560,9 +577,13 @@ void CMainFrame::OnCommand(int id)
         child->Stop();
         UpdateCommandStates();
         return;
-    case kDeviceSettings:
-        RunDeviceSettings(doc.settings, this);
+    case kDeviceSettings: {
+        Data fields = doc.settings;
+        if (RunDeviceSettings(fields, this) == QDialog::Accepted)
+            doc.Session().SetTriggers(fields.clock_type, fields.start_trigger, fields.stop_trigger,
+                                      fields.repeat_times);
         return;
+    }
     case kJapanese:
         OnLanguage(kLcidJapanese);
         return;
@@ -601,9 +622,8 @@ void CMainFrame::OpenSettingsFile(const QString& path)
     }
     QString detail;
     if (child->LoadSettingsFile(path, &detail)) {
-        // The document now is that file: Save must write there, and the
-        // title and the printout name it (also in a window saved before).
-        child->Doc().SetPathName(path);
+        // The document now is that file (the session keeps its path): Save
+        // writes there, and the title and the printout name it.
         AddRecentFile(path);
         // Loaded, but without the data of a channel whose path was cut.
         if (!detail.isEmpty())
@@ -674,21 +694,10 @@ void CMainFrame::OnSave()
         return;
     }
     const QString path = doc.PathName();
-    FileReport report;
-    if (WriteSettingsFile(path.toStdString(), doc.settings, doc.mode, &report) == 0) {
-        doc.SetPathName(path);
+    const Outcome o = doc.Session().SaveSettings(path.toStdString(), false);
+    child->ShowOutcome(o);
+    if (o.code == result::kOk)
         AddRecentFile(path);
-    } else {
-        ReportSaveFailure(report);
-    }
-}
-
-void CMainFrame::ReportSaveFailure(const FileReport& report)
-{
-    // A save that fails silently is taken for one that worked: the code's
-    // text, with the system's reason as the detail.
-    ShowMessageBox(this, QString::fromStdString(ResultText(result::kFilePath, Language())), AppTitle(),
-                   BoxIcon::kWarning, QString::fromStdString(report.failure));
 }
 
 void CMainFrame::OnSaveAs()
@@ -697,15 +706,10 @@ void CMainFrame::OnSaveAs()
     const std::optional<QString> path = AskForFile(this, FileRequest{true, FileKind::kSettings});
     if (!path || path->isEmpty())
         return;
-    child->StoreToSettings();
-    COrvaneDoc& doc = child->Doc();
-    FileReport report;
-    if (WriteSettingsFile(path->toStdString(), doc.settings, doc.mode, &report) == 0) {
-        doc.SetPathName(*path);
+    const Outcome o = child->Doc().Session().SaveSettings(path->toStdString(), true);
+    child->ShowOutcome(o);
+    if (o.code == result::kOk)
         AddRecentFile(*path);
-    } else {
-        ReportSaveFailure(report);
-    }
 }
 
 void CMainFrame::OnSaveData(bool all_channels)
@@ -714,26 +718,8 @@ void CMainFrame::OnSaveData(bool all_channels)
     const std::optional<QString> path = AskForFile(this, FileRequest{true, FileKind::kDataCsv});
     if (!path || path->isEmpty())
         return;
-    // A refused store has shown its own box.
-    const bool told = child->StoreToSettings() == 0;
-    COrvaneDoc& doc = child->Doc();
-    // A set-up whose samples cannot be built writes nothing, and says so:
-    // without a word the user would take the missing file for a saved one.
-    if (doc.Rebuild() != 1) {
-        if (!told)
-            ShowMessageBox(this, Text(text::kSetOutputFailed), AppTitle(), BoxIcon::kWarning);
-        return;
-    }
-    const std::string file = path->toStdString();
-    FileReport report;
-    const int result = all_channels
-                           ? WriteAllChannelsCsv(file, doc.settings, doc.output, &report)
-                           : WriteChannelCsv(file, doc.settings, doc.output, doc.current_channel, &report);
-    if (result == result::kSaveFailed)
-        ShowMessageBox(this, Text(text::kAllocationError), Text(text::kError), BoxIcon::kError);
-    else if (result != 0)
-        ShowMessageBox(this, Text(text::kSetOutputFailed), AppTitle(), BoxIcon::kWarning,
-                       QString::fromStdString(report.failure));
+    const int channel = child->Panel() ? child->Panel()->ShownChannel() : 0;
+    child->ShowOutcome(child->Doc().Session().SaveData(path->toStdString(), all_channels, channel, true));
 }
 
 void CMainFrame::OnLanguage(int lcid)

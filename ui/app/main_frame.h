@@ -134,7 +134,6 @@ class CMainFrame : public QMainWindow {
     void OnOpen();
     void OnSave();
     void OnSaveAs();
-    void ReportSaveFailure(const FileReport& report);
     void OnSaveData(bool all_channels);
     void OnLanguage(int lcid);
     void OnAbout();

@@ -17,13 +17,7 @@
 #include <QVBoxLayout>
 
 #include "edit/advanced_rules.h"
-#include "edit/basic_rules.h"
-#include "edit/incoming.h"
-#include "edit/refresh.h"
 #include "edit/values.h"
-#include "files/data_csv.h"
-#include "model/result_codes.h"
-#include "synthesis/synthesis.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/color_buttons.h"
 #include "ui/app/panel_btn.h"
@@ -44,11 +38,6 @@ constexpr int kTargetStop = 10;
 QString Dlg(int item)
 {
     return Text(ResourceText(kAdvancedDialog, item));
-}
-
-QString FromStd(const std::string& s)
-{
-    return QString::fromStdString(s);
 }
 
 bool IsTrigger(int type)
@@ -423,11 +412,6 @@ bool PanelAdvanced::Running() const
     return Document() && Doc().running != 0;
 }
 
-int32_t PanelAdvanced::PeriodCount() const
-{
-    return Doc().output.period_count;
-}
-
 void PanelAdvanced::TakeTarget(int target, int code)
 {
     TakeArrowTarget(cursor_, static_cast<int16_t>(target), code);
@@ -461,7 +445,7 @@ std::string PanelAdvanced::StoredText(const QLineEdit* edit) const
         return FormatValue(0, r->sweep_time);
     if (edit == sweep_start_ || edit == sweep_end_) {
         const float v = edit == sweep_start_ ? r->sweep_item1 : r->sweep_item2;
-        return ClampSweepRange(SweepUnitText().toStdString(), r->sweep, v, span_max_, span_min_).text;
+        return ClampSweepRange(s, *r, v, span_max_, span_min_).text;
     }
     return {};
 }
@@ -493,8 +477,7 @@ QString PanelAdvanced::LimitsTip(const QLineEdit* edit) const
         return LimitsText(LimitsOf(FieldKind::kCount, 0), 0, Dlg(99016));
     const ChannelSetting* r = Shown();
     if (r && (edit == sweep_start_ || edit == sweep_end_)) {
-        const std::string unit = SweepUnitText().toStdString();
-        const SweepRangeRule rule = SweepRangeRuleFor(unit, r->sweep);
+        const SweepRangeRule rule = SweepRangeRuleOf(s, *r);
         return LimitsText(LimitsOf(rule.kind, rule.code, span_max_, span_min_), rule.code, SweepUnitText());
     }
     return {};
@@ -534,7 +517,7 @@ QLineEdit* PanelAdvanced::EditOfTarget(int target) const
 void PanelAdvanced::FillChannelCount()
 {
     channel_count_->clear();
-    const int entries = ChannelCountEntries(Doc().device.MaxChannels());
+    const int entries = ChannelCountEntries(Session().MaxChannels());
     for (int n = 1; n <= entries; ++n)
         channel_count_->addItem(QString::number(n));
 }
@@ -553,8 +536,7 @@ bool PanelAdvanced::InitPanel()
 {
     if (!Document())
         return false;
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
+    const Data& s = Doc().settings;
     InitDeviceAndOutput();
 
     FillChannelCount();
@@ -580,20 +562,20 @@ bool PanelAdvanced::InitPanel()
 
     SetSweepUnitLabels();
     ShowSettings();
-    doc.Rebuild();
     Frame().RefreshGraph();
     return true;
 }
 
 void PanelAdvanced::ShowSettings()
 {
-    Data& s = Doc().settings;
+    const Data& s = Doc().settings;
     filling_ = true;
     ShowFrequency();
 
-    if (s.oscillation_type < 0 || s.oscillation_type > kTriggerBurstFalling)
-        s.oscillation_type = 0;
-    burst_type_->setCurrentIndex(s.oscillation_type);
+    const int burst = s.oscillation_type >= kNoBurst && s.oscillation_type <= kTriggerBurstFalling
+                          ? static_cast<int>(s.oscillation_type)
+                          : static_cast<int>(kNoBurst);
+    burst_type_->setCurrentIndex(burst);
     RefreshBurstControls();
 
     data_num_->setText(QString::number(s.data_num));
@@ -609,92 +591,44 @@ void PanelAdvanced::ShowSettings()
 
 void PanelAdvanced::OnDevice(int index)
 {
-    if (index < 0 || OpenDevice(index) != 1)
+    if (index < 0 || !ChooseDevice(index))
         return;
-    Data& s = Doc().settings;
-    const int previous = shown_channel_count_ < 0 ? Selection(channel_count_) : shown_channel_count_;
+    const Data& s = Doc().settings;
     FillChannelCount();
-    const int highest = channel_count_->count() - 1;
-    channel_count_->setCurrentIndex(highest < previous ? highest : previous);
+    channel_count_->setCurrentIndex(s.channels - 1 < channel_count_->count() ? s.channels - 1 : 0);
     shown_channel_count_ = channel_count_->currentIndex();
-    s.channels = static_cast<int16_t>(shown_channel_count_ + 1);
     FillChannelList();
-    if (static_cast<int>(s.channel_list.size()) > s.channels)
-        ResizeChannelList(s, s.channels);
-
-    ShowChannel();
     TakeSpan(s.channel_list.empty() ? 0 : s.channel_list.front().range);
-
-    const DeviceFallback fb = ApplyDeviceFallback(s, PeriodCount());
-    if (fb.burst_reset)
-        ShowBurstReset();
-    if (!fb.rebuild) {
-        last_status = kStatusRejected;
-        return;
-    }
     ShowSettings();
-    Refresh();
 }
 
 void PanelAdvanced::OnChannelCount(int index)
 {
     if (index < 0)
         return;
-    Data& s = Doc().settings;
     shown_channel_count_ = index;
+    Edit([index](DocumentSession& s) { return s.ChooseChannelCount(index + 1); });
     FillChannelList();
     ShowChannel();
-    s.channels = static_cast<int16_t>(index + 1);
-    const int have = static_cast<int>(s.channel_list.size());
-    if (have < s.channels)
-        AddChannels(s.channels - have, have > 0 ? s.channel_list.back().channel : -1, s);
-    Refresh();
 }
 
-void PanelAdvanced::RejectFrequency()
+void PanelAdvanced::AfterFrequency()
 {
     const Data& s = Doc().settings;
-    last_status = kStatusRejected;
-    Show(frequency_, FormatValue(cursor_.format_code, s.frequency));
-}
-
-void PanelAdvanced::ApplyFrequencyText(const QString& text)
-{
-    Data& s = Doc().settings;
-    // Running, the number of data and the memory the burst takes stay as
-    // they are, so the new clock is checked against the capacity.
-    const std::optional<TypedFrequency> typed =
-        TakeTypedFrequency(text, Selection(frequency_type_), Selection(frequency_unit_), true);
-    if (!typed)
-        return;
-    const Clamped& shown = typed->shown;
-    const float f = typed->hz;
-
-    // Stopped: always accepted; an infeasible timing is refused at start.
-    Show(frequency_, shown.text);
-    const StoppedFrequency r = FrequencyWhileStopped(s, f, PeriodCount());
-    s.sampling_clock = r.clock;
-    s.frequency_hz = f;
-    s.frequency = shown.value;
-    s.data_num = r.data_num;
     if (s.flag_data_num == 0)
-        data_num_->setText(QString::number(r.data_num));
-    Refresh();
+        data_num_->setText(QString::number(s.data_num));
 }
 
 void PanelAdvanced::OnFrequencyType(int index)
 {
     if (index == shown_frequency_type_ || index < 0)
         return;
-    Data& s = Doc().settings;
+    const Data& s = Doc().settings;
     const int old_type = shown_frequency_type_ < 0 ? s.frequency_type : shown_frequency_type_;
     const int unit = Selection(frequency_unit_);
-    const Clamped r = ConvertFrequencyType(s.frequency, index, unit);
+    const Outcome o = Edit([=](DocumentSession& d) { return d.ChangeFrequencyType(old_type, index, unit); });
     cursor_.format_code = FrequencyFormatCode(index, unit);
-    Show(frequency_, r.text);
-    s.frequency = r.value;
-    s.frequency_type = static_cast<int16_t>(index);
-    last_status = ConvertFrequencySweeps(s, unit, old_type, unit, index);
+    Show(frequency_, o.shown);
     FillFrequencyUnits(index);
     frequency_unit_->setCurrentIndex(unit);
     shown_frequency_type_ = index;
@@ -708,15 +642,12 @@ void PanelAdvanced::OnFrequencyUnit(int index)
 {
     if (index == shown_frequency_unit_ || index < 0)
         return;
-    Data& s = Doc().settings;
+    const Data& s = Doc().settings;
     const int old_unit = shown_frequency_unit_ < 0 ? s.frequency_unit : shown_frequency_unit_;
-    const Clamped r = ConvertFrequencyUnit(s.frequency, s.frequency_type, old_unit, index);
-    cursor_.format_code = FrequencyFormatCode(s.frequency_type, index);
-    Show(frequency_, r.text);
-    s.frequency = r.value;
-    s.frequency_unit = static_cast<int16_t>(index);
+    const Outcome o = Edit([=](DocumentSession& d) { return d.ChangeFrequencyUnit(old_unit, index); });
+    cursor_.format_code = FrequencyFormatCode(Doc().settings.frequency_type, index);
+    Show(frequency_, o.shown);
     shown_frequency_unit_ = index;
-    last_status = ConvertFrequencySweeps(s, old_unit, s.frequency_type, index, s.frequency_type);
     const ChannelSetting* c = Shown();
     if (c && c->waveform == kSine && c->sweep == 1)
         ShowSweepRange(kSine, *c);
@@ -732,49 +663,30 @@ void PanelAdvanced::ShowStopValue()
         Show(stop_value_, FormatValue(0, s.oscillation_stop_wave_num));
 }
 
-void PanelAdvanced::ShowBurstReset()
-{
-    const Data& s = Doc().settings;
-    wave_num_->setText(QStringLiteral("1"));
-    if (s.oscillation_type == kAutoBurst)
-        stop_value_->setText(QString::number(s.oscillation_stop_wave_num));
-    else
-        stop_value_->setText(FromStd(FormatFixed(s.oscillation_stop_time, 6)));
-}
-
 void PanelAdvanced::RefreshBurstControls()
 {
     if (Running())
         return;
-    Data& s = Doc().settings;
-    s.oscillation_type = static_cast<int16_t>(Selection(burst_type_));
-    const bool burst = s.oscillation_type != kNoBurst;
+    const Data& s = Doc().settings;
+    const int type = Selection(burst_type_);
+    const bool burst = type != kNoBurst;
     wave_num_->setEnabled(burst);
     stop_value_->setEnabled(burst);
-    if (s.oscillation_type == kAutoBurst)
+    if (type == kAutoBurst)
         stop_unit_->setText(Text(text::kWaveNumber));
-    else if (IsTrigger(s.oscillation_type))
+    else if (IsTrigger(type))
         stop_unit_->setText(Text(text::kSec));
+    (void)s;
     ShowStopValue();
-    // A stop time shown for a trigger burst is cut to the memory at once.
-    if (IsTrigger(s.oscillation_type))
-        ApplyStop(Number(stop_value_));
 }
 
 void PanelAdvanced::OnBurstType(int index)
 {
     if (index < 0)
         return;
-    Data& s = Doc().settings;
+    Edit([index](DocumentSession& s) { return s.ChooseBurstType(static_cast<int16_t>(index)); });
     RefreshBurstControls();
-    if (ApplyBurstType(s, static_cast<int16_t>(index))) {
-        last_status = kStatusAccepted;
-    } else {
-        last_status = kStatusRejected;
-        wave_num_->setText(QStringLiteral("1"));
-        ShowBurstReset();
-    }
-    Refresh();
+    Show(wave_num_, FormatValue(0, Doc().settings.oscillation_wave_num));
 }
 
 void PanelAdvanced::OnWaveNumKillFocus()
@@ -790,16 +702,9 @@ void PanelAdvanced::OnWaveNumKillFocus()
 
 void PanelAdvanced::ApplyWaveNum(float typed)
 {
-    Data& s = Doc().settings;
-    const BurstCut r = CutBurstWaves(s, typed);
-    last_status = r.fits ? kStatusAccepted : kStatusRejected;
-    if (r.stop_changed) {
-        s.oscillation_stop_wave_num = r.stop_wave_num;
-        Show(stop_value_, FormatValue(0, r.stop_wave_num));
-    }
-    s.oscillation_wave_num = r.wave_num;
-    Show(wave_num_, FormatValue(0, r.wave_num));
-    Refresh();
+    const Outcome o = Edit([typed](DocumentSession& s) { return s.TypeBurstWaves(typed); });
+    ShowStopValue();
+    Show(wave_num_, o.shown.empty() ? FormatValue(0, Doc().settings.oscillation_wave_num) : o.shown);
 }
 
 void PanelAdvanced::OnStopKillFocus()
@@ -817,62 +722,37 @@ void PanelAdvanced::OnStopKillFocus()
 
 void PanelAdvanced::ApplyStop(float typed)
 {
-    Data& s = Doc().settings;
-    const BurstCut r = CutBurstStop(s, typed);
-    last_status = r.fits ? kStatusAccepted : kStatusRejected;
-    if (r.wave_changed) {
-        s.oscillation_wave_num = r.wave_num;
-        Show(wave_num_, FormatValue(0, r.wave_num));
-    }
-    if (s.oscillation_type == kAutoBurst) {
-        cursor_.format_code = 0;
-        s.oscillation_stop_wave_num = r.stop_wave_num;
-    } else if (IsTrigger(s.oscillation_type)) {
-        cursor_.format_code = 4;
-        s.oscillation_stop_time = r.stop_time;
-    } else {
+    if (Selection(burst_type_) == kNoBurst)
         return;
-    }
+    Edit([typed](DocumentSession& s) { return s.TypeBurstStop(typed); });
+    const Data& s = Doc().settings;
+    Show(wave_num_, FormatValue(0, s.oscillation_wave_num));
+    cursor_.format_code = static_cast<int16_t>(IsTrigger(s.oscillation_type) ? 4 : 0);
     ShowStopValue();
-    Refresh();
 }
 
 void PanelAdvanced::OnSettingClicked(bool checked)
 {
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
     if (checked) {
         data_num_->setEnabled(true);
-        s.flag_data_num = 1;
+        Edit([](DocumentSession& s) { return s.SetDataNumByHand(true); });
         return;
     }
-    const int32_t n = AutomaticDataNumIfFits(s);
-    if (n == 0) {
-        last_status = kStatusRejected;
-        data_num_->setText(QString::number(s.data_num));
-        ShowMessageBox(this, Text(text::kSetOutputFailed), AppTitle(), BoxIcon::kWarning);
+    const Outcome o = Edit([](DocumentSession& s) { return s.SetDataNumByHand(false); });
+    const Data& s = Doc().settings;
+    data_num_->setText(QString::number(s.data_num));
+    if (!o.accepted && s.flag_data_num != 0) {
         setting_->setChecked(true);
         return;
     }
     data_num_->setEnabled(false);
-    s.flag_data_num = 0;
-    s.data_num = n;
-    data_num_->setText(QString::number(n));
-    OnDataNumKillFocus();
 }
 
 void PanelAdvanced::OnDataNumKillFocus()
 {
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
-    const DataNumCut r = CutDataNum(s, Number(data_num_), PeriodCount());
-    data_num_->setText(QString::number(r.data_num));
-    s.data_num = r.data_num;
-    s.sampling_clock = std::trunc(r.clock);
-    const bool built = doc.Rebuild() == 1;
-    last_status = built ? 0 : result::kBuildFailed;
-    if (built)
-        Frame().RefreshGraph();
+    const float typed = Number(data_num_);
+    const Outcome o = Edit([typed](DocumentSession& s) { return s.TypeDataNum(typed); });
+    data_num_->setText(QString::fromStdString(o.shown));
 }
 
 void PanelAdvanced::SetRunning(int running)
@@ -921,131 +801,29 @@ void PanelAdvanced::SetRunning(int running)
 void PanelAdvanced::OnOutput()
 {
     ClearArrowTarget(cursor_);
-    if (Doc().running) {
-        Frame().ToggleOutput();
+    SettingsPanel::OnOutput();
+}
+
+void PanelAdvanced::OnUpdate(uint32_t changed)
+{
+    const Data& s = Doc().settings;
+    if (changed & (change::kAdopted | change::kDevice)) {
+        SelectDocumentDevice();
+        FillChannelCount();
+    }
+    if ((changed &
+         (change::kSetup | change::kChannels | change::kAdopted | change::kDevice | change::kWaveform)) == 0)
         return;
-    }
-    StoreChannelControls();
-    Frame().ToggleOutput();
-}
-
-int PanelAdvanced::StoreToSettings()
-{
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
-    const int device = device_list_->currentIndex();
-    if (device < 0 && doc.automation_open == 1)
-        return 0;
-    const std::vector<DeviceEntry> devices = doc.device.ListDevices();
-    if (device >= 0 && device < static_cast<int>(devices.size())) {
-        s.devname = devices[static_cast<size_t>(device)].type;
-        s.devname_name = devices[static_cast<size_t>(device)].name;
-    } else {
-        s.devname = kNoDeviceName;
-        s.devname_name = kNoDeviceName;
-    }
-
-    if (channel_count_->currentIndex() >= 0)
-        s.channels = static_cast<int16_t>(channel_count_->currentIndex() + 1);
-    s.frequency = ShownFrequency();
-    s.frequency_type = static_cast<int16_t>(Selection(frequency_type_));
-    s.frequency_unit = static_cast<int16_t>(Selection(frequency_unit_));
-    s.oscillation_type = static_cast<int16_t>(Selection(burst_type_));
-    s.start_trigger = StartTriggerForBurst(s.oscillation_type);
-    s.oscillation_wave_num = static_cast<int16_t>(std::trunc(Number(wave_num_)));
-    if (s.oscillation_type == kAutoBurst)
-        s.oscillation_stop_wave_num = static_cast<int16_t>(std::trunc(Number(stop_value_)));
-    else if (IsTrigger(s.oscillation_type))
-        s.oscillation_stop_time = Number(stop_value_);
-    else
-        s.oscillation_stop_wave_num = 0;
-
-    const TimingResult t = SolveTiming(s, PeriodCount());
-    last_status = t.ok ? 1 : 0;
-    if (t.ok) {
-        ResizeChannelList(s, s.channels);
-        return 1;
-    }
-    ShowErrorBox();
-    return 0;
-}
-
-bool PanelAdvanced::ApplySettings(Data incoming)
-{
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
-    // What a refused set-up gives back: the document as it was.
-    Data before = s;
-
-    // The device: the incoming one when it is installed, else the current one
-    // again, else the first.
-    const int current = FillDeviceList(s.devname_name);
-    const int opened_at = DeviceForIncoming(incoming, current);
-    if (opened_at < 0)
-        return false;
-    int opened = 0;
-    if (device_list_->count() > 0)
-        opened = OpenDevice(opened_at);
-    device_list_->setEnabled(device_list_->count() > 0);
-    device_list_->setCurrentIndex(opened_at < device_list_->count() ? opened_at : -1);
-    if (opened != 1)
-        return false;
-
-    ClampIncomingChannels(incoming, doc.device.MaxChannels());
-    ResizeChannelList(s, incoming.channels);
-    TakeAdvancedFields(incoming, s);
-    ApplyLoadedChannels(incoming, s, Frame().LoadingPath());
-
-    if (!AdoptLoadedTiming(s)) {
-        // The timing cannot work on this device: the document keeps its own
-        // set-up (and its device), so that nothing half-loaded is shown,
-        // built or restored from.
-        Data opened_device = std::move(s);
-        s = std::move(before);
-        if (current >= 0 && current != opened_at) {
-            OpenDevice(current);
-            device_list_->setCurrentIndex(current);
-        } else {
-            TakeOpenedDeviceFields(opened_device, s);
-        }
-        ShowSettings();
-        return false;
-    }
-
-    FillChannelCount();
-    channel_count_->setCurrentIndex(s.channels - 1 < channel_count_->count() ? s.channels - 1 : 0);
-    shown_channel_count_ = channel_count_->currentIndex();
-    FillChannelList();
-    if (!s.channel_list.empty())
-        RelabelForWaveform(s.channel_list.front().waveform, 0);
-    ShowSettings();
-    StoreToSettings();
-    doc.Rebuild();
-    if (PanelBtn* bar = Frame().ButtonBar(); bar && !s.channel_list.empty())
-        bar->Select(s.channel_list.front().waveform);
-    return true;
-}
-
-void PanelAdvanced::OnUpdate(CView*)
-{
-    COrvaneDoc& doc = Doc();
-    HandleRequest();
-    if (doc.request_code != 0) {
-        ShowSettings();
-        return;
-    }
-
-    Data& s = doc.settings;
-    const int record = doc.current_channel;
+    const int record = Doc().current_channel;
     const bool valid = record >= 0 && record < static_cast<int>(s.channel_list.size());
-    if (doc.pending_waveform != -1 && valid)
+    if ((changed & change::kWaveform) && valid)
         RelabelForWaveform(s.channel_list[static_cast<size_t>(record)].waveform, record);
     const int count = s.channels - 1;
     if (count >= 0 && count < channel_count_->count()) {
-        const bool changed = count != channel_count_->currentIndex();
+        const bool refill = count != channel_count_->currentIndex() || (changed & change::kAdopted);
         channel_count_->setCurrentIndex(count);
         shown_channel_count_ = count;
-        if (changed)
+        if (refill)
             FillChannelList();
     }
     if (record >= 0 && record < channel_list_->count())

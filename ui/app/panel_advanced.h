@@ -26,19 +26,17 @@ class PanelAdvanced : public PanelCommon {
   public:
     PanelAdvanced(CChildFrame& frame, QWidget* parent);
 
-    bool ApplySettings(Data incoming) override;
     bool InitPanel() override;
-    int StoreToSettings() override;
-    int StoreChannelControls() override;
     void SetRunning(int running) override;
     void OnOutput() override;
     int ApplyWaveform(int waveform) override { return ChangeWaveform(waveform); }
+    int ShownChannel() const override { return ShownIndex(); }
 
-    // Handles the automation requests, then shows the settings.
-    void OnUpdate(CView* sender) override;
+    // Shows the settings as the document now holds them.
+    void OnUpdate(uint32_t changed) override;
 
     // Shows the document's settings, and channel 0 in the channel group.
-    void ShowSettings();
+    void ShowSettings() override;
 
     // Channel group (panel_advanced_channel.cpp).
     // Shows the record selected in the channel list.
@@ -73,13 +71,11 @@ class PanelAdvanced : public PanelCommon {
     void FillChannelList();
     void OnDevice(int index);
     void OnChannelCount(int index);
-    void ApplyFrequencyText(const QString& text) override;
-    void RejectFrequency() override;
+    void AfterFrequency() override;
     void OnFrequencyType(int index);
     void OnFrequencyUnit(int index);
     void OnBurstType(int index);
     void RefreshBurstControls();
-    void ShowBurstReset();
     void OnWaveNumKillFocus();
     void OnStopKillFocus();
     void ApplyWaveNum(float typed);
@@ -90,14 +86,16 @@ class PanelAdvanced : public PanelCommon {
     // Running look of the frequency controls.
 
     // Channel group (panel_advanced_channel.cpp).
-    ChannelSetting* Shown();
     int ShownIndex() const;
     void FillLevelUnits(int range_code);
     void SetOffsetUnitLabel();
-    void SelectOrReset(QComboBox* box, int value, int16_t* field);
-    void SelectOrReset(QComboBox* box, int value, int32_t* field);
+    // Selects `value`; one outside the list (only a damaged file has one)
+    // shows the first entry, as the session stores it.
+    static void SelectOrFirst(QComboBox* box, int value);
     void OnChannelSelected(int index);
     void OnChannelEdit(int target);
+    // The value of a channel edit (arrow target 1, 2, 4, 5, 7 or 8) to the session.
+    Outcome TakeChannelValue(int target, float value);
     void OnSweep(int index);
     void ApplySweep(int index);
     void OnSweepTimeKillFocus();
@@ -112,7 +110,6 @@ class PanelAdvanced : public PanelCommon {
     void OnArrowStep(bool up) override;
 
     // Shared.
-    int32_t PeriodCount() const;
     QLineEdit* EditOfTarget(int target) const override;
     std::string StoredText(const QLineEdit* edit) const override;
     QString LimitsTip(const QLineEdit* edit) const override;

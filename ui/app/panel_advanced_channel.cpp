@@ -8,9 +8,7 @@
 #include <QLineEdit>
 
 #include "edit/advanced_rules.h"
-#include "edit/refresh.h"
 #include "edit/values.h"
-#include "files/data_csv.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/panel_advanced.h"
 #include "ui/app/panel_btn.h"
@@ -52,15 +50,6 @@ int RangeOfFirst(const Data& s)
 
 } // namespace
 
-ChannelSetting* PanelAdvanced::Shown()
-{
-    Data& s = Doc().settings;
-    const int k = ShownIndex();
-    if (k < 0 || k >= static_cast<int>(s.channel_list.size()))
-        return nullptr;
-    return &s.channel_list[static_cast<size_t>(k)];
-}
-
 const ChannelSetting* PanelAdvanced::Shown() const
 {
     const Data& s = Doc().settings;
@@ -86,41 +75,25 @@ void PanelAdvanced::SetOffsetUnitLabel()
     offset_unit_->setText(Text(LevelUnitTextId(shown_amplitude_unit_, RangeOfFirst(Doc().settings))));
 }
 
-// A stored value outside the list (only a damaged file has one) shows the
-// first entry, and the record takes that entry's value, so that what is shown
-// is what is stored and output.
-void PanelAdvanced::SelectOrReset(QComboBox* box, int value, int16_t* field)
+void PanelAdvanced::SelectOrFirst(QComboBox* box, int value)
 {
-    if (value < 0 || value >= box->count()) {
-        value = 0;
-        *field = 0;
-    }
-    box->setCurrentIndex(value);
-}
-
-void PanelAdvanced::SelectOrReset(QComboBox* box, int value, int32_t* field)
-{
-    if (value < 0 || value >= box->count()) {
-        value = 0;
-        *field = 0;
-    }
-    box->setCurrentIndex(value);
+    box->setCurrentIndex(value >= 0 && value < box->count() ? value : 0);
 }
 
 void PanelAdvanced::ShowChannel()
 {
-    ChannelSetting* r = Shown();
+    const ChannelSetting* r = Shown();
     if (!r)
         return;
     const Data& s = Doc().settings;
     const bool was_filling = filling_;
     filling_ = true;
-    SelectOrReset(freqrate_, r->freqrate, &r->freqrate);
-    SelectOrReset(amplitude_type_, r->amplitude_type, &r->amplitude_type);
-    shown_amplitude_type_ = r->amplitude_type;
+    SelectOrFirst(freqrate_, r->freqrate);
+    SelectOrFirst(amplitude_type_, r->amplitude_type);
+    shown_amplitude_type_ = amplitude_type_->currentIndex();
     FillLevelUnits(RangeOfFirst(s));
-    SelectOrReset(amplitude_unit_, r->amplitude_unit, &r->amplitude_unit);
-    shown_amplitude_unit_ = r->amplitude_unit;
+    SelectOrFirst(amplitude_unit_, r->amplitude_unit);
+    shown_amplitude_unit_ = amplitude_unit_->currentIndex();
     SetOffsetUnitLabel();
 
     SetSweepUnitLabels();
@@ -153,31 +126,6 @@ void PanelAdvanced::OnChannelSelected(int index)
     ShowChannel();
 }
 
-int PanelAdvanced::StoreChannelControls()
-{
-    COrvaneDoc& doc = Doc();
-    ChannelSetting* r = Shown();
-    if (!r)
-        return 0;
-    doc.current_channel = ShownIndex();
-    r->freqrate = Selection(freqrate_);
-    r->amplitude_type = static_cast<int16_t>(Selection(amplitude_type_));
-    r->amplitude_unit = static_cast<int16_t>(Selection(amplitude_unit_));
-    r->sweep = static_cast<int16_t>(Selection(sweep_));
-    r->amplitude = Number(amplitude_);
-    r->offset = Number(offset_);
-    r->duty = Number(duty_);
-    r->phase = Number(phase_);
-    if (r->waveform == kSine || r->waveform == kSquare) {
-        r->sweep_time = static_cast<int16_t>(std::trunc(Number(sweep_time_)));
-        r->sweep_item1 = Number(sweep_start_);
-        r->sweep_item2 = Number(sweep_end_);
-    } else {
-        r->sweep_time = 1;
-    }
-    return 1;
-}
-
 void PanelAdvanced::EnableForWaveform(int waveform)
 {
     if (waveform < 0 || waveform > kArbitrary)
@@ -190,13 +138,11 @@ void PanelAdvanced::EnableForWaveform(int waveform)
     duty_->setEnabled(on.duty);
     phase_->setEnabled(on.phase);
     sweep_->setEnabled(on.sweep);
-    if (on.sweep) {
-        ApplySweep(Selection(sweep_));
-        return;
-    }
-    sweep_->setCurrentIndex(kSweepNone);
+    const bool sweeping = on.sweep && Selection(sweep_) != kSweepNone;
+    if (!on.sweep)
+        sweep_->setCurrentIndex(kSweepNone);
     for (QLineEdit* e : {sweep_time_, sweep_start_, sweep_end_})
-        e->setEnabled(false);
+        e->setEnabled(sweeping && !Running());
 }
 
 void PanelAdvanced::ShowSweepRange(int waveform, const ChannelSetting& r)
@@ -218,10 +164,10 @@ void PanelAdvanced::ShowSweepRange(int waveform, const ChannelSetting& r)
 
 void PanelAdvanced::RelabelForWaveform(int waveform, int record)
 {
-    Data& s = Doc().settings;
+    const Data& s = Doc().settings;
     if (record < 0 || record >= static_cast<int>(s.channel_list.size()))
         return;
-    ChannelSetting& r = s.channel_list[static_cast<size_t>(record)];
+    const ChannelSetting& r = s.channel_list[static_cast<size_t>(record)];
     if (waveform != kSine && waveform != kSquare) {
         duty_label_->setText(Text(waveform == kTriangle ? text::kSymmetry : text::kDutyRatio));
         return;
@@ -232,7 +178,7 @@ void PanelAdvanced::RelabelForWaveform(int waveform, int record)
     else
         sweep_->addItems({Text(text::kNone), Text(text::kSweepFrequency), Text(text::kSweepAmplitude),
                           Text(text::kSweepOffset)});
-    SelectOrReset(sweep_, r.sweep, &r.sweep);
+    SelectOrFirst(sweep_, r.sweep);
     Show(sweep_time_, FormatValue(0, r.sweep_time));
     ShowSweepRange(waveform, r);
     duty_label_->setText(Text(text::kDutyRatio));
@@ -240,69 +186,41 @@ void PanelAdvanced::RelabelForWaveform(int waveform, int record)
 
 int PanelAdvanced::ChangeWaveform(int waveform)
 {
-    ChannelSetting* r = Shown();
+    const ChannelSetting* r = Shown();
     if (!r || waveform < 0 || waveform > kArbitrary)
         return -1;
     const Data& s = Doc().settings;
     const int index = ShownIndex();
     const int previous = r->waveform;
-    int result = waveform;
+    bool data_taken = false;
     if (waveform == kArbitrary) {
         // Only for the record the list shows, with the channel count in force.
         const bool shown_is_record = Selection(channel_count_) + 1 == s.channels && r->channel == index;
-        const int chosen = shown_is_record ? ChooseArbitraryFile(index) : 0;
-        last_status = chosen;
-        result = chosen == 1 ? kArbitrary : previous;
-    } else {
-        last_status = kStatusAccepted;
+        data_taken = shown_is_record && ChooseArbitraryFile(index) == 1;
     }
-    const bool changed = result != previous;
-    if (changed) {
-        r->waveform = static_cast<int16_t>(result);
+    const Outcome o = Edit([=](DocumentSession& d) { return d.ChooseWaveform(index, waveform, data_taken); });
+    const int now = o.value < 0 ? previous : o.value;
+    const bool changed = now != previous;
+    if (changed)
         sweep_->setCurrentIndex(kSweepNone);
-        r->sweep = 0;
-    }
-    RelabelForWaveform(result, index);
-    if (last_status == kStatusAccepted) {
-        if (changed || result == kArbitrary) {
-            EnableForWaveform(result);
-            // The sweep handler has already rebuilt for a sine or a square.
-            if (result != kSine && result != kSquare) {
-                Doc().Rebuild();
-                Frame().RefreshGraph();
-            }
-        }
+    RelabelForWaveform(now, index);
+    if (o.accepted) {
+        if (changed || now == kArbitrary)
+            EnableForWaveform(now);
     } else if (previous == kArbitrary) {
         EnableForWaveform(kArbitrary);
     }
-    return result;
+    return now;
 }
 
 int PanelAdvanced::ChooseArbitraryFile(int index)
 {
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
-    if (index < 0 || index >= static_cast<int>(s.channel_list.size()))
-        return 0;
-    auto warn = [&](int text_id) {
-        ShowMessageBox(this, Text(text_id), AppTitle(), BoxIcon::kWarning);
-        return 0;
-    };
     const std::optional<QString> path = AskForFile(this, FileRequest{false, FileKind::kDataCsv});
     if (!path)
         return 0; // cancelled: the user knows, nothing failed
-    if (path->isEmpty())
-        return warn(text::kFailedToOpen);
-    // Read into a table of its own first: a failed load leaves the channel
-    // with its previous data and file, as it keeps its waveform.
     const std::string file = path->toStdString();
-    auto table = std::make_unique<PeriodTable>();
-    ChannelSetting& r = s.channel_list[static_cast<size_t>(index)];
-    if (file.size() >= static_cast<size_t>(kPathCapacity) || !LoadArbitraryData(file, *table, 0))
-        return warn(text::kFailedToLoad);
-    r.set_path(file);
-    r.arbitrary = std::move(table);
-    return 1;
+    const Outcome o = Edit([&](DocumentSession& d) { return d.LoadArbitraryFile(index, file); });
+    return o.accepted ? 1 : 0;
 }
 
 QString PanelAdvanced::SweepUnitText() const
@@ -312,14 +230,12 @@ QString PanelAdvanced::SweepUnitText() const
 
 void PanelAdvanced::SetSweepUnitLabels()
 {
-    ChannelSetting* r = Shown();
+    const ChannelSetting* r = Shown();
     QString text = QStringLiteral("-");
     if (r) {
         const Data& s = Doc().settings;
         if (r->sweep == kSweepFrequencyOrDuty && r->waveform == kSine) {
-            const int id = FrequencyUnitTextId(Selection(frequency_type_), Selection(frequency_unit_));
-            text = Text(id);
-            SetSweepUnit(*r, id);
+            text = Text(FrequencyUnitTextId(Selection(frequency_type_), Selection(frequency_unit_)));
         } else if (r->sweep == kSweepFrequencyOrDuty && r->waveform == kSquare) {
             text = Text(text::kPercent)
                        .replace(QStringLiteral("%%"), QStringLiteral("%")); // a format's "%", shown once
@@ -338,78 +254,89 @@ void PanelAdvanced::OnSweep(int index)
 
 void PanelAdvanced::ApplySweep(int index)
 {
-    ChannelSetting* r = Shown();
+    const ChannelSetting* r = Shown();
     if (!r)
         return;
-    if (index != r->sweep) {
-        r->sweep = static_cast<int16_t>(index);
-        SetSweepUnitLabels();
-    }
+    const int channel = ShownIndex();
+    const float start = Number(sweep_start_);
+    const float end = Number(sweep_end_);
+    Edit([=](DocumentSession& d) { return d.ChooseSweep(channel, index, start, end); });
+    r = Shown();
+    if (!r)
+        return;
+    SetSweepUnitLabels();
     const bool sweeping = index != kSweepNone;
     for (QLineEdit* e : {sweep_time_, sweep_start_, sweep_end_})
         e->setEnabled(sweeping && !Running());
     if (sweeping) {
-        const std::string unit = SweepUnitText().toStdString();
-        cursor_.format_code = SweepRangeRuleFor(unit, r->sweep).code;
-        const Clamped a = ClampSweepRange(unit, r->sweep, Number(sweep_start_), span_max_, span_min_);
-        const Clamped b = ClampSweepRange(unit, r->sweep, Number(sweep_end_), span_max_, span_min_);
-        Show(sweep_start_, a.text);
-        Show(sweep_end_, b.text);
-        r->sweep_item1 = a.value;
-        r->sweep_item2 = b.value;
+        const Data& s = Doc().settings;
+        cursor_.format_code = SweepRangeRuleOf(s, *r).code;
+        Show(sweep_start_, ClampSweepRange(s, *r, r->sweep_item1, span_max_, span_min_).text);
+        Show(sweep_end_, ClampSweepRange(s, *r, r->sweep_item2, span_max_, span_min_).text);
     }
-    Refresh();
 }
 
 void PanelAdvanced::OnChannelEdit(int target)
 {
-    ChannelSetting* r = Shown();
+    const ChannelSetting* r = Shown();
     if (!r)
         return;
     QLineEdit* edit = EditOfTarget(target);
     const int level = LevelFormatCode(shown_amplitude_unit_);
-    float* stored = nullptr;
+    float stored = 0.0f;
     int code = 2;
     switch (target) {
     case 1:
-        stored = &r->amplitude;
+        stored = r->amplitude;
         code = level;
         break;
     case 2:
-        stored = &r->offset;
+        stored = r->offset;
         code = level;
         break;
     case 4:
-        stored = &r->duty;
+        stored = r->duty;
         break;
     case 5:
-        stored = &r->phase;
+        stored = r->phase;
         break;
     default:
         return;
     }
     const float typed = Number(edit);
-    if (!IsUnchanged(*stored, typed)) {
+    if (!IsUnchanged(stored, typed)) {
         cursor_.format_code = static_cast<int16_t>(code);
-        Clamped c;
-        if (target == 1)
-            c = ClampLevel(code, typed, kRoleAmplitude, span_max_, span_min_);
-        else if (target == 2)
-            c = ClampLevel(code, typed, kRoleOffset, span_max_, span_min_);
-        else if (target == 4)
-            c = ClampDuty(code, typed);
-        else
-            c = ClampPhase(code, typed);
-        Show(edit, c.text);
-        *stored = c.value;
-        Refresh();
+        Show(edit, TakeChannelValue(target, typed).shown);
     }
     TakeTarget(target, code);
 }
 
+Outcome PanelAdvanced::TakeChannelValue(int target, float value)
+{
+    const int channel = ShownIndex();
+    const int unit = shown_amplitude_unit_;
+    return Edit([=](DocumentSession& d) {
+        switch (target) {
+        case 1:
+            return d.TypeLevel(channel, kRoleAmplitude, value, unit);
+        case 2:
+            return d.TypeLevel(channel, kRoleOffset, value, unit);
+        case 4:
+            return d.TypeDuty(channel, value);
+        case 5:
+            return d.TypePhase(channel, value);
+        case 7:
+        case 8:
+            return d.TypeSweepRange(channel, target == 7, value);
+        default:
+            return Outcome{};
+        }
+    });
+}
+
 void PanelAdvanced::OnSweepTimeKillFocus()
 {
-    ChannelSetting* r = Shown();
+    const ChannelSetting* r = Shown();
     if (!r)
         return;
     cursor_.format_code = 0;
@@ -420,87 +347,65 @@ void PanelAdvanced::OnSweepTimeKillFocus()
 
 bool PanelAdvanced::ApplySweepTime(float typed)
 {
-    ChannelSetting* r = Shown();
-    if (!r)
+    if (!Shown())
         return false;
-    Data& s = Doc().settings;
-    const Clamped c = ClampCount(0, typed, false);
-    Show(sweep_time_, c.text);
-    const int16_t previous = r->sweep_time;
-    const auto wanted = static_cast<int16_t>(c.value);
-    const SweepTimeCheck check = CheckSweepTime(s, ShownIndex(), wanted);
-    if (!check.accepted) {
-        // The clock would leave its window: the previous length stays.
-        last_status = kStatusRejected;
-        r->sweep_time = previous;
-        Show(sweep_time_, FormatValue(0, previous));
-        return false;
-    }
-    r->sweep_time = wanted;
-    last_status = kStatusAccepted;
-    s.sampling_clock = check.clock;
-    Refresh();
-    return true;
+    const int channel = ShownIndex();
+    const Outcome o = Edit([=](DocumentSession& d) { return d.TypeSweepTime(channel, typed); });
+    Show(sweep_time_, o.shown);
+    return o.accepted;
 }
 
 void PanelAdvanced::OnSweepRangeKillFocus(bool start)
 {
-    ChannelSetting* r = Shown();
+    const ChannelSetting* r = Shown();
     if (!r || Selection(sweep_) == kSweepNone)
         return;
-    const std::string unit = SweepUnitText().toStdString();
-    const SweepRangeRule rule = SweepRangeRuleFor(unit, r->sweep);
+    const SweepRangeRule rule = SweepRangeRuleOf(Doc().settings, *r);
     cursor_.format_code = rule.code;
     QLineEdit* edit = start ? sweep_start_ : sweep_end_;
-    float& stored = start ? r->sweep_item1 : r->sweep_item2;
+    const float stored = start ? r->sweep_item1 : r->sweep_item2;
     const float typed = Number(edit);
-    if (!IsUnchanged(stored, typed)) {
-        const Clamped c = ClampSweepRange(unit, r->sweep, typed, span_max_, span_min_);
-        Show(edit, c.text);
-        stored = c.value;
-        Refresh();
-    }
+    if (!IsUnchanged(stored, typed))
+        Show(edit, TakeChannelValue(start ? 7 : 8, typed).shown);
     TakeTarget(start ? 7 : 8, rule.code);
 }
 
 void PanelAdvanced::OnAmplitudeType(int index)
 {
-    ChannelSetting* r = Shown();
-    if (!r || index < 0)
+    if (!Shown() || index < 0)
         return;
-    const TypeSwitch t =
-        ConvertAmplitudeType(Number(amplitude_), shown_amplitude_type_, index, shown_amplitude_unit_);
+    const int channel = ShownIndex();
+    const int from = shown_amplitude_type_;
+    const int unit = shown_amplitude_unit_;
+    const float amplitude = Number(amplitude_);
+    const Outcome o = Edit(
+        [=](DocumentSession& d) { return d.ChangeAmplitudeType(channel, from, index, unit, amplitude); });
     shown_amplitude_type_ = index;
-    if (!t.changed)
-        return;
-    Show(amplitude_, t.amplitude.text);
-    r->amplitude = t.amplitude.value;
-    r->amplitude_type = static_cast<int16_t>(index);
+    if (!o.shown.empty())
+        Show(amplitude_, o.shown);
 }
 
 void PanelAdvanced::OnAmplitudeUnit(int index)
 {
-    ChannelSetting* r = Shown();
-    if (!r || index < 0 || index == shown_amplitude_unit_)
+    if (!Shown() || index < 0 || index == shown_amplitude_unit_)
         return;
-    Data& s = Doc().settings;
-    const int old_unit = shown_amplitude_unit_;
-    const UnitSwitch u = ConvertLevelUnit(Number(amplitude_), Number(offset_), old_unit, index, r->range,
-                                          span_max_, span_min_, s.resolution);
-    if (!u.changed)
+    const int channel = ShownIndex();
+    const int from = shown_amplitude_unit_;
+    const float amplitude = Number(amplitude_);
+    const float offset = Number(offset_);
+    const Outcome o = Edit(
+        [=](DocumentSession& d) { return d.ChangeAmplitudeUnit(channel, from, index, amplitude, offset); });
+    if (o.changed == 0)
         return;
-    Show(amplitude_, u.amplitude.text);
-    Show(offset_, u.offset.text);
-    r->amplitude = u.amplitude.value;
-    r->offset = u.offset.value;
+    const ChannelSetting* r = Shown();
+    const int code = LevelFormatCode(index);
+    Show(amplitude_, FormatValue(code, r->amplitude));
+    Show(offset_, FormatValue(code, r->offset));
     if (r->waveform == kSine && (r->sweep == kSweepAmplitude || r->sweep == kSweepOffset)) {
-        ConvertLevelSweep(s, ShownIndex(), old_unit, index, span_max_, span_min_);
-        const int code = LevelFormatCode(index);
         Show(sweep_start_, FormatValue(code, r->sweep_item1));
         Show(sweep_end_, FormatValue(code, r->sweep_item2));
     }
     shown_amplitude_unit_ = index;
-    r->amplitude_unit = static_cast<int16_t>(index);
     if (r->sweep == kSweepAmplitude || r->sweep == kSweepOffset)
         SetSweepUnitLabels();
     SetOffsetUnitLabel();
@@ -508,11 +413,10 @@ void PanelAdvanced::OnAmplitudeUnit(int index)
 
 void PanelAdvanced::OnFreqRate(int index)
 {
-    ChannelSetting* r = Shown();
-    if (!r || index < 0)
+    if (!Shown() || index < 0)
         return;
-    r->freqrate = index;
-    Refresh();
+    const int channel = ShownIndex();
+    Edit([=](DocumentSession& d) { return d.ChooseMagnification(channel, index); });
 }
 
 void PanelAdvanced::OnArrowDigit(bool more_significant)
@@ -526,7 +430,7 @@ void PanelAdvanced::OnArrowStep(bool up)
 {
     const int target = cursor_.arrow_target;
     QLineEdit* edit = EditOfTarget(target);
-    ChannelSetting* r = Shown();
+    const ChannelSetting* r = Shown();
     if (!edit || !edit->isEnabled() || (!r && target != 3 && target != 9 && target != 10))
         return;
     FieldKind kind = FieldKind::kFrequency;
@@ -552,38 +456,29 @@ void PanelAdvanced::OnArrowStep(bool up)
         break;
     case 7:
     case 8:
-        kind = SweepRangeRuleFor(SweepUnitText().toStdString(), r->sweep).kind;
+        kind = SweepRangeRuleOf(Doc().settings, *r).kind;
         break;
     default:
         break;
     }
     const Clamped c = StepDigit(cursor_, kind, edit->text().toStdString(), up, span_max_, span_min_);
     Show(edit, c.text);
+    // One transaction a step: it stores the stepped value and builds once.
     switch (target) {
     case 1:
-        r->amplitude = c.value;
-        break;
     case 2:
-        r->offset = c.value;
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+        TakeChannelValue(target, c.value);
         break;
     case 3:
         ApplyFrequencyText(FromStd(c.text));
         break;
-    case 4:
-        r->duty = c.value;
-        break;
-    case 5:
-        r->phase = c.value;
-        break;
     // A stepped sweep length meets the clock window as a typed one does.
     case 6:
         ApplySweepTime(c.value);
-        break;
-    case 7:
-        r->sweep_item1 = c.value;
-        break;
-    case 8:
-        r->sweep_item2 = c.value;
         break;
     case 9:
         ApplyWaveNum(c.value);
@@ -594,7 +489,6 @@ void PanelAdvanced::OnArrowStep(bool up)
     default:
         break;
     }
-    Refresh();
     SelectDigit();
 }
 

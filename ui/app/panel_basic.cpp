@@ -13,12 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "edit/basic_rules.h"
-#include "edit/incoming.h"
-#include "edit/refresh.h"
 #include "edit/values.h"
-#include "files/data_csv.h"
-#include "synthesis/synthesis.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/color_buttons.h"
 #include "ui/app/panel_btn.h"
@@ -156,6 +151,12 @@ void PanelBasic::BuildControls()
     top->addStretch(1);
 
     connect(device_list_, &QComboBox::activated, this, &PanelBasic::OnDevice);
+    // Return takes a typed value as leaving the box does.
+    for (QLineEdit* e : {amplitude_, offset_, frequency_})
+        connect(e, &QLineEdit::returnPressed, this, [this, e] {
+            QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+            eventFilter(e, &out);
+        });
     connect(amplitude_type_, &QComboBox::activated, this, &PanelBasic::OnAmplitudeType);
     connect(amplitude_unit_, &QComboBox::activated, this, &PanelBasic::OnAmplitudeUnit);
     connect(frequency_type_, &QComboBox::activated, this, &PanelBasic::OnFrequencyType);
@@ -238,38 +239,32 @@ bool PanelBasic::InitPanel()
     SelectOrFirst(frequency_unit_, doc.settings.frequency_unit);
     FillLevelUnits(0);
 
-    ForceOneChannel(doc.settings);
     const int32_t status = last_status;
     ShowSettings();
     last_status = status;
-    doc.Rebuild();
     Frame().RefreshGraph();
-    doc.current_channel = 0;
     return true;
 }
 
 void PanelBasic::ShowSettings()
 {
-    Data& s = Doc().settings;
+    const Data& s = Doc().settings;
     ShowFrequency();
-
     if (s.channel_list.empty())
-        AddChannels(1, -1, s);
-    ChannelSetting& c = s.channel_list.front();
-    if (c.amplitude_type != 0 && c.amplitude_type != 1)
-        c.amplitude_type = 0;
-    amplitude_type_->setCurrentIndex(c.amplitude_type);
-    shown_amplitude_type_ = c.amplitude_type;
+        return;
+    const ChannelSetting& c = s.channel_list.front();
+    const int type = c.amplitude_type == 1 ? 1 : 0;
+    const int unit = c.amplitude_unit == 1 ? 1 : 0;
+    amplitude_type_->setCurrentIndex(type);
+    shown_amplitude_type_ = type;
     FillLevelUnits(c.range);
-    if (c.amplitude_unit != 0 && c.amplitude_unit != 1)
-        c.amplitude_unit = 0;
-    amplitude_unit_->setCurrentIndex(c.amplitude_unit);
-    shown_amplitude_unit_ = c.amplitude_unit;
+    amplitude_unit_->setCurrentIndex(unit);
+    shown_amplitude_unit_ = unit;
     SetOffsetUnitLabel();
 
     last_status = TakeSpan(c.range) ? 1 : 0;
 
-    const int lcode = LevelFormatCode(c.amplitude_unit);
+    const int lcode = LevelFormatCode(unit);
     Show(amplitude_, ClampLevel(lcode, c.amplitude, kRoleAmplitude, span_max_, span_min_).text);
     Show(offset_, ClampLevel(lcode, c.offset, kRoleOffset, span_max_, span_min_).text);
     EnableForWaveform(c.waveform);
@@ -302,75 +297,34 @@ void PanelBasic::EnableForWaveform(int waveform)
 
 void PanelBasic::OnLevelKillFocus(int target)
 {
-    Data& s = Doc().settings;
+    const Data& s = Doc().settings;
     if (s.channel_list.empty())
         return;
-    ChannelSetting& c = s.channel_list.front();
+    const ChannelSetting& c = s.channel_list.front();
     QLineEdit* edit = target == kTargetAmplitude ? amplitude_ : offset_;
-    float& stored = target == kTargetAmplitude ? c.amplitude : c.offset;
+    const float stored = target == kTargetAmplitude ? c.amplitude : c.offset;
     const int code = shown_amplitude_unit_ == 1 ? 0 : 3;
     const float typed = Number(edit);
     if (!IsUnchanged(stored, typed)) {
-        const Clamped r = ClampLevel(code, typed, target == kTargetAmplitude ? kRoleAmplitude : kRoleOffset,
-                                     span_max_, span_min_);
-        Show(edit, r.text);
-        stored = r.value;
-        Refresh();
+        const int role = target == kTargetAmplitude ? kRoleAmplitude : kRoleOffset;
+        const int unit = shown_amplitude_unit_;
+        const Outcome o =
+            Edit([=](DocumentSession& session) { return session.TypeLevel(0, role, typed, unit); });
+        Show(edit, o.shown);
     }
     TakeArrowTarget(cursor_, static_cast<int16_t>(target), code);
-}
-
-void PanelBasic::RejectFrequency()
-{
-    const Data& s = Doc().settings;
-    last_status = kStatusRejected;
-    Show(frequency_, FormatValue(FrequencyFormatCode(s.frequency_type, s.frequency_unit), s.frequency));
-}
-
-void PanelBasic::ApplyFrequencyText(const QString& text)
-{
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
-    const int type = frequency_type_->currentIndex();
-    const int unit = frequency_unit_->currentIndex();
-    const std::optional<TypedFrequency> typed = TakeTypedFrequency(text, type, unit, false);
-    if (!typed)
-        return;
-    const Clamped& shown = typed->shown;
-    const float f = typed->hz;
-    const BasicFrequency r = CheckBasicFrequency(s, f, doc.output.period_count);
-    switch (r.verdict) {
-    case BasicFrequency::kOverCapacity:
-        last_status = kStatusRejected;
-        Show(frequency_, FormatValue(FrequencyFormatCode(type, unit), s.frequency));
-        ShowErrorBox();
-        return;
-    case BasicFrequency::kClockOutside:
-        RejectFrequency();
-        return;
-    case BasicFrequency::kAccepted:
-        break;
-    }
-    Show(frequency_, shown.text);
-    s.data_num = r.data_num;
-    s.frequency_hz = f;
-    s.frequency = shown.value;
-    s.sampling_clock = r.clock;
-    Refresh();
 }
 
 void PanelBasic::OnFrequencyType(int index)
 {
     if (index == shown_frequency_type_ || index < 0)
         return;
-    Data& s = Doc().settings;
     const int unit = frequency_unit_->currentIndex() < 0 ? 0 : frequency_unit_->currentIndex();
-    const Clamped r = ConvertFrequencyType(s.frequency, index, unit);
+    const int from = shown_frequency_type_;
+    const Outcome o = Edit([=](DocumentSession& s) { return s.ChangeFrequencyType(from, index, unit); });
     if (cursor_.arrow_target == kTargetFrequency)
         cursor_.format_code = FrequencyFormatCode(index, unit);
-    Show(frequency_, r.text);
-    s.frequency = r.value;
-    s.frequency_type = static_cast<int16_t>(index);
+    Show(frequency_, o.shown);
     FillFrequencyUnits(index);
     frequency_unit_->setCurrentIndex(unit);
     shown_frequency_type_ = index;
@@ -380,57 +334,57 @@ void PanelBasic::OnFrequencyUnit(int index)
 {
     if (index == shown_frequency_unit_ || index < 0)
         return;
-    Data& s = Doc().settings;
-    const Clamped r = ConvertFrequencyUnit(s.frequency, s.frequency_type, shown_frequency_unit_, index);
+    const int from = shown_frequency_unit_;
+    const Outcome o = Edit([=](DocumentSession& s) { return s.ChangeFrequencyUnit(from, index); });
     if (cursor_.arrow_target == kTargetFrequency)
-        cursor_.format_code = FrequencyFormatCode(s.frequency_type, index);
-    Show(frequency_, r.text);
-    s.frequency = r.value;
-    s.frequency_unit = static_cast<int16_t>(index);
+        cursor_.format_code = FrequencyFormatCode(Doc().settings.frequency_type, index);
+    Show(frequency_, o.shown);
     shown_frequency_unit_ = index;
 }
 
 void PanelBasic::OnAmplitudeType(int index)
 {
-    Data& s = Doc().settings;
+    const Data& s = Doc().settings;
     if (s.channel_list.empty() || index < 0)
         return;
-    ChannelSetting& c = s.channel_list.front();
-    const TypeSwitch t =
-        ConvertAmplitudeType(c.amplitude, shown_amplitude_type_, index, shown_amplitude_unit_);
+    const float amplitude = s.channel_list.front().amplitude;
+    const int from = shown_amplitude_type_;
+    const int unit = shown_amplitude_unit_;
+    const Outcome o = Edit([=](DocumentSession& session) {
+        return session.ChangeAmplitudeType(0, from, index, unit, amplitude);
+    });
     shown_amplitude_type_ = index;
-    if (!t.changed)
-        return;
-    Show(amplitude_, t.amplitude.text);
-    c.amplitude = t.amplitude.value;
-    c.amplitude_type = static_cast<int16_t>(index);
+    if (!o.shown.empty())
+        Show(amplitude_, o.shown);
 }
 
 void PanelBasic::OnAmplitudeUnit(int index)
 {
-    Data& s = Doc().settings;
+    const Data& s = Doc().settings;
     if (s.channel_list.empty() || index < 0)
         return;
-    ChannelSetting& c = s.channel_list.front();
-    const UnitSwitch u = ConvertLevelUnit(c.amplitude, c.offset, shown_amplitude_unit_, index, c.range,
-                                          span_max_, span_min_, s.resolution);
-    if (!u.changed)
+    const ChannelSetting& c = s.channel_list.front();
+    const int from = shown_amplitude_unit_;
+    const float amplitude = c.amplitude;
+    const float offset = c.offset;
+    const Outcome o = Edit([=](DocumentSession& session) {
+        return session.ChangeAmplitudeUnit(0, from, index, amplitude, offset);
+    });
+    if (o.changed == 0)
         return;
-    Show(amplitude_, u.amplitude.text);
-    Show(offset_, u.offset.text);
-    c.amplitude = u.amplitude.value;
-    c.offset = u.offset.value;
-    c.amplitude_unit = static_cast<int16_t>(index);
+    const ChannelSetting& now = Doc().settings.channel_list.front();
+    const int code = LevelFormatCode(index);
+    Show(amplitude_, FormatValue(code, now.amplitude));
+    Show(offset_, FormatValue(code, now.offset));
     shown_amplitude_unit_ = index;
     SetOffsetUnitLabel();
 }
 
 void PanelBasic::OnDevice(int index)
 {
-    if (index < 0 || OpenDevice(index) != 1)
+    if (index < 0 || !ChooseDevice(index))
         return;
     ShowSettings();
-    Refresh();
 }
 
 QLineEdit* PanelBasic::EditOfTarget(int target) const
@@ -457,10 +411,9 @@ void PanelBasic::OnArrowDigit(bool more_significant)
 void PanelBasic::OnArrowStep(bool up)
 {
     QLineEdit* edit = EditOfTarget(cursor_.arrow_target);
-    Data& s = Doc().settings;
+    const Data& s = Doc().settings;
     if (!edit || s.channel_list.empty())
         return;
-    ChannelSetting& c = s.channel_list.front();
     switch (cursor_.arrow_target) {
     case kTargetAmplitude:
     case kTargetOffset: {
@@ -468,8 +421,10 @@ void PanelBasic::OnArrowStep(bool up)
         const Clamped r = StepDigit(cursor_, amp ? FieldKind::kAmplitude : FieldKind::kOffset, Typed(edit),
                                     up, span_max_, span_min_);
         Show(edit, r.text);
-        (amp ? c.amplitude : c.offset) = r.value;
-        Refresh();
+        const int role = amp ? kRoleAmplitude : kRoleOffset;
+        const int unit = shown_amplitude_unit_;
+        const float value = r.value;
+        Edit([=](DocumentSession& session) { return session.TypeLevel(0, role, value, unit); });
         break;
     }
     case kTargetFrequency: {
@@ -490,7 +445,7 @@ void PanelBasic::OnArrowStep(bool up)
 void PanelBasic::OnOutput()
 {
     ClearArrowTarget(cursor_);
-    Frame().ToggleOutput();
+    SettingsPanel::OnOutput();
 }
 
 void PanelBasic::SetRunning(int running)
@@ -507,97 +462,25 @@ void PanelBasic::SetRunning(int running)
     output_->SetFace(on ? kFaceStopped : kFaceRunning);
 }
 
-int PanelBasic::StoreToSettings()
+void PanelBasic::OnUpdate(uint32_t changed)
 {
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
-    const int index = device_list_->currentIndex();
-    if (index < 0 && doc.automation_open == 1)
-        return 0;
-
-    char name[kDriverTextCapacity] = {};
-    char type[kDriverTextCapacity] = {};
-    if (index >= 0 && doc.device.Record(DacQueryDeviceName(static_cast<int16_t>(index), name, type)) == 0) {
-        name[kDriverTextCapacity - 1] = type[kDriverTextCapacity - 1] = '\0';
-        s.devname = type;
-        s.devname_name = name;
-    } else {
-        s.devname = kNoDeviceName;
-        s.devname_name = kNoDeviceName;
-    }
-
-    s.channels = 1;
-    s.frequency = ShownFrequency();
-    s.frequency_type = static_cast<int16_t>(std::max(frequency_type_->currentIndex(), 0));
-    s.frequency_unit = static_cast<int16_t>(std::max(frequency_unit_->currentIndex(), 0));
-    s.oscillation_type = kNoBurst;
-    s.start_trigger = 0;
-    s.flag_data_num = 0;
-
-    const TimingResult timing = SolveTiming(s, doc.output.period_count);
-    last_status = timing.ok ? 1 : 0;
-    if (!timing.ok) {
-        ShowErrorBox();
-        return 0;
-    }
-    if (s.channel_list.empty())
-        AddChannels(1, -1, s);
-    ChannelSetting& c = s.channel_list.front();
-    c.amplitude = Number(amplitude_);
-    c.offset = Number(offset_);
-    c.amplitude_type = static_cast<int16_t>(std::max(amplitude_type_->currentIndex(), 0));
-    c.amplitude_unit = static_cast<int16_t>(std::max(amplitude_unit_->currentIndex(), 0));
-    ForceBasicChannelShape(c);
-    return 1;
-}
-
-bool PanelBasic::ApplySettings(Data incoming)
-{
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
-
-    const int current = FillDeviceList(s.devname_name);
-    const int opened_index = DeviceForIncoming(incoming, current);
-    if (opened_index < 0)
-        return false;
-    const int opened = OpenDevice(opened_index);
-    device_list_->setCurrentIndex(opened_index < device_list_->count() ? opened_index : -1);
-    if (opened != 1)
-        return false;
-
-    ForceOneChannel(s);
-    ForceOneChannel(incoming);
-    TakeSetupFields(incoming, s);
-    ApplyLoadedChannels(incoming, s, Frame().LoadingPath());
-
-    ShowSettings();
-    StoreToSettings();
-    doc.Rebuild();
-    if (PanelBtn* bar = Frame().ButtonBar())
-        bar->Select(s.channel_list.front().waveform);
-    return true;
-}
-
-void PanelBasic::OnUpdate(CView*)
-{
-    HandleRequest();
+    if ((changed & (change::kSetup | change::kChannels | change::kAdopted | change::kDevice)) == 0)
+        return;
+    if (changed & (change::kAdopted | change::kDevice))
+        SelectDocumentDevice();
     ShowSettings();
 }
 
 int PanelBasic::ApplyWaveform(int waveform)
 {
-    COrvaneDoc& doc = Doc();
-    Data& s = doc.settings;
+    const Data& s = Doc().settings;
     const bool data_taken = waveform == kArbitrary && !s.channel_list.empty() && ChooseArbitraryFile() == 1;
-    const BasicWaveform r = SelectBasicWaveform(s, waveform, data_taken);
-    if (r.waveform < 0)
+    const Outcome o =
+        Edit([=](DocumentSession& session) { return session.ChooseWaveform(0, waveform, data_taken); });
+    if (o.value < 0)
         return -1;
-    EnableForWaveform(r.waveform);
-    if (r.rebuild) {
-        doc.Rebuild();
-        Frame().RefreshGraph();
-    }
-    return r.waveform;
+    EnableForWaveform(o.value);
+    return o.value;
 }
 
 int PanelBasic::ChooseArbitraryFile()
@@ -605,24 +488,9 @@ int PanelBasic::ChooseArbitraryFile()
     const std::optional<QString> chosen = AskForFile(this, FileRequest{false, FileKind::kDataCsv});
     if (!chosen)
         return 0; // cancelled: the user knows, nothing failed
-    if (chosen->isEmpty()) {
-        ShowMessageBox(this, Text(text::kFailedToOpen), AppTitle(), BoxIcon::kWarning);
-        return 0;
-    }
-    Data& s = Doc().settings;
-    ChannelSetting& c = s.channel_list.front();
-    // Read into a table of its own: a file that fails leaves the channel's
-    // data and path as they were.
-    auto table = std::make_unique<PeriodTable>();
     const std::string path = chosen->toStdString();
-    ChannelSetting probe;
-    if (!probe.set_path(path) || !LoadArbitraryData(path, *table, 0)) {
-        ShowMessageBox(this, Text(text::kFailedToLoad), AppTitle(), BoxIcon::kWarning);
-        return 0;
-    }
-    c.set_path(path);
-    c.arbitrary = std::move(table);
-    return 1;
+    const Outcome o = Edit([&](DocumentSession& s) { return s.LoadArbitraryFile(0, path); });
+    return o.accepted ? 1 : 0;
 }
 
 } // namespace orvane

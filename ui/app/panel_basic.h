@@ -20,14 +20,12 @@ class PanelBasic : public PanelCommon {
   public:
     PanelBasic(CChildFrame& frame, QWidget* parent);
 
-    bool ApplySettings(Data incoming) override;
     bool InitPanel() override;
-    int StoreToSettings() override;
     void SetRunning(int running) override;
     void OnOutput() override;
 
     // Shows the document's settings in the controls.
-    void ShowSettings();
+    void ShowSettings() override;
     // Enables the level controls for channel 0's waveform.
     void EnableForWaveform(int waveform);
     // Applies waveform `waveform` to channel 0 (asking for a data file for the
@@ -36,8 +34,8 @@ class PanelBasic : public PanelCommon {
     // Asks for a data CSV and loads it into channel 0's table; 1 when loaded.
     int ChooseArbitraryFile();
 
-    // Handles the automation requests, then shows the settings.
-    void OnUpdate(CView* sender) override;
+    // Shows the settings as the document now holds them.
+    void OnUpdate(uint32_t changed) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,8 +55,6 @@ class PanelBasic : public PanelCommon {
     void OnArrowDigit(bool more_significant) override;
     void OnArrowStep(bool up) override;
 
-    void ApplyFrequencyText(const QString& text) override;
-    void RejectFrequency() override;
     QLineEdit* EditOfTarget(int target) const override;
     std::string StoredText(const QLineEdit* edit) const override;
     QString LimitsTip(const QLineEdit* edit) const override;

@@ -123,7 +123,7 @@ void PanelBtn::Select(int w)
     ShowSelection(w);
 }
 
-void PanelBtn::OnUpdate(CView*)
+void PanelBtn::OnUpdate(uint32_t)
 {
     const Data& s = frame_.Doc().settings;
     const int channel = frame_.Doc().current_channel;
@@ -138,7 +138,7 @@ void PanelBtn::SetRunning(int running)
 
 void PanelBtn::OnWaveformButton(int w)
 {
-    const int32_t status = frame_.Device().Status();
+    const int32_t status = frame_.Doc().Session().DeviceStatus();
     if (status < 0 || (status & 1) != 0)
         return; // a driver error, or the output runs
     const int now = frame_.ApplyWaveform(w);

@@ -46,7 +46,7 @@ class PanelBtn : public QWidget, public CView {
 
     void OnInitialUpdate() override { InitButtons(); }
     // ClearSelection, then ShowSelection with the waveform of current_channel.
-    void OnUpdate(CView* sender) override;
+    void OnUpdate(uint32_t changed) override;
 
     // While the output runs no waveform can be chosen: the buttons (and
     // their captions) show that by being disabled.

@@ -8,9 +8,6 @@
 #include <QPushButton>
 #include <QValidator>
 
-#include "device/output_run.h"
-#include "edit/refresh.h"
-#include "model/result_codes.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/color_buttons.h"
 #include "ui/doc/ui_hooks.h"
@@ -169,7 +166,7 @@ int PanelCommon::DeviceIndex(const std::string& name) const
 int PanelCommon::FillDeviceList(const std::string& name)
 {
     device_list_->clear();
-    devices_ = Doc().device.ListDevices();
+    devices_ = Session().Devices();
     for (const DeviceEntry& d : devices_)
         device_list_->addItem(QString::fromStdString(d.Label()));
     return DeviceIndex(name);
@@ -188,36 +185,30 @@ void PanelCommon::InitDeviceAndOutput()
         output_->setEnabled(false);
     } else {
         device_list_->setEnabled(true);
-        output_->setEnabled(true);
         device_list_->setCurrentIndex(match < 0 ? 0 : match);
-        if (match < 0 || !doc.device.IsOpen())
-            OpenDevice(device_list_->currentIndex());
+        EnableForDevice(Session().DeviceOpen());
     }
 }
 
-int PanelCommon::OpenDevice(int index)
+void PanelCommon::SelectDocumentDevice()
 {
-    COrvaneDoc& doc = Doc();
-    const int opened = doc.device.OpenByIndex(index, doc.settings);
-    last_status = opened;
-    const bool on = opened == 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{output_, frequency_, frequency_type_, frequency_unit_})
-        w->setEnabled(on);
-    return opened;
+    const int at = FillDeviceList(Doc().settings.devname_name);
+    device_list_->setEnabled(device_list_->count() > 0 && !Doc().running);
+    device_list_->setCurrentIndex(at >= 0 ? at : device_list_->count() > 0 ? 0 : -1);
+    EnableForDevice(Session().DeviceOpen());
 }
 
-int PanelCommon::DeviceForIncoming(Data& incoming, int current)
+void PanelCommon::EnableForDevice(bool open)
 {
-    const int wanted = DeviceIndex(incoming.devname_name);
-    if (wanted >= 0)
-        return wanted;
-    COrvaneDoc& doc = Doc();
-    // Asked by a client for a device that is not there: refused, not replaced.
-    if (doc.request_code == static_cast<int16_t>(Request::kChangeDevice))
-        return -1;
-    incoming.devname = doc.settings.devname;
-    incoming.devname_name = doc.settings.devname_name;
-    return current >= 0 ? current : 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{output_, frequency_, frequency_type_, frequency_unit_})
+        w->setEnabled(open);
+}
+
+bool PanelCommon::ChooseDevice(int index)
+{
+    const Outcome o = Edit([index](DocumentSession& s) { return s.ChooseDevice(index); });
+    EnableForDevice(Session().DeviceOpen());
+    return o.accepted || Session().DeviceOpen();
 }
 
 void PanelCommon::FillFrequencyUnits(int frequency_type)
@@ -231,20 +222,18 @@ void PanelCommon::FillFrequencyUnits(int frequency_type)
 
 void PanelCommon::ShowFrequency()
 {
-    Data& s = Doc().settings;
-    if (s.frequency_type != 0 && s.frequency_type != 1)
-        s.frequency_type = 0;
-    frequency_type_->setCurrentIndex(s.frequency_type);
-    if (s.frequency_type != shown_frequency_type_) {
-        FillFrequencyUnits(s.frequency_type);
-        shown_frequency_type_ = s.frequency_type;
+    const Data& s = Doc().settings;
+    // A damaged file's type or unit is shown (and stored) as the first entry.
+    const int type = s.frequency_type == 1 ? 1 : 0;
+    const int unit = s.frequency_unit == 1 ? 1 : 0;
+    frequency_type_->setCurrentIndex(type);
+    if (type != shown_frequency_type_) {
+        FillFrequencyUnits(type);
+        shown_frequency_type_ = type;
     }
-    if (s.frequency_unit != 0 && s.frequency_unit != 1)
-        s.frequency_unit = 0;
-    frequency_unit_->setCurrentIndex(s.frequency_unit);
-    shown_frequency_unit_ = s.frequency_unit;
-    Show(frequency_,
-         ClampFrequency(FrequencyFormatCode(s.frequency_type, s.frequency_unit), s.frequency).text);
+    frequency_unit_->setCurrentIndex(unit);
+    shown_frequency_unit_ = unit;
+    Show(frequency_, ClampFrequency(FrequencyFormatCode(type, unit), s.frequency).text);
 }
 
 void PanelCommon::OnFrequencyKillFocus()
@@ -256,46 +245,17 @@ void PanelCommon::OnFrequencyKillFocus()
     ApplyFrequencyText(frequency_->text());
 }
 
-std::optional<PanelCommon::TypedFrequency> PanelCommon::TakeTypedFrequency(const QString& text, int type,
-                                                                           int unit, bool check_capacity)
+void PanelCommon::ApplyFrequencyText(const QString& text)
 {
-    COrvaneDoc& doc = Doc();
-    // The driver's status first: when it cannot be read nothing changes, and
-    // the typed text stays.
-    const int32_t status = doc.device.Status();
-    if (status < 0)
-        return std::nullopt;
-
-    const Clamped shown = ClampFrequency(FrequencyFormatCode(type, unit), ParseNumber(text.toStdString()));
-    float f = shown.value;
-    if (type == 1)
-        f = 1.0f / f;
-    if (unit == 1)
-        f = f * 1000.0f;
-    if (f == doc.settings.frequency_hz) {
-        Show(frequency_, shown.text);
-        return std::nullopt;
-    }
-
-    if ((status & 1) != 0) {
-        // Running: only the clock may change, and it goes to the device at once.
-        RunningRefusal why = RunningRefusal::kNone;
-        switch (ApplyRunningFrequency(Frame(), shown.value, check_capacity, &why)) {
-        case RunningFrequency::kApplied:
-            Show(frequency_, shown.text);
-            Frame().ShowStatusMessage(QString());
-            Refresh();
-            return std::nullopt;
-        case RunningFrequency::kRefused:
-            // No box over a running output, but not a silent snap-back either.
-            RejectFrequency();
-            Frame().ShowStatusMessage(Text(RunningRefusalText(why)));
-            return std::nullopt;
-        case RunningFrequency::kNotRunning:
-            break; // stopped in between
-        }
-    }
-    return TypedFrequency{shown, f};
+    const auto type = static_cast<int16_t>(std::max(frequency_type_->currentIndex(), 0));
+    const auto unit = static_cast<int16_t>(std::max(frequency_unit_->currentIndex(), 0));
+    const float typed = ParseNumber(text.toStdString());
+    const Outcome o =
+        Edit([typed, type, unit](DocumentSession& s) { return s.TypeFrequency(typed, type, unit); });
+    // The driver's status unreadable: the typed text stays.
+    if (!o.shown.empty())
+        Show(frequency_, o.shown);
+    AfterFrequency();
 }
 
 void PanelCommon::SelectDigit()
@@ -317,57 +277,6 @@ bool PanelCommon::TakeSpan(int range_code)
     span_max_ = static_cast<float>(span.maximum);
     span_min_ = static_cast<float>(span.minimum);
     return known;
-}
-
-void PanelCommon::Refresh()
-{
-    COrvaneDoc& doc = Doc();
-    CChildFrame& frame = Frame();
-    if (doc.output_just_built) {
-        frame.RefreshGraph();
-        return;
-    }
-    const bool built = RefreshOutput(doc, last_status, [&frame] { frame.RefreshGraph(); });
-    doc.last_result = built ? 1 : 0;
-}
-
-void PanelCommon::ShowErrorBox()
-{
-    // The set-up does not fit the board's memory: say so, in the words of
-    // the other capacity refusals.
-    ShowMessageBox(this, Text(text::kSetOutputFailed), Text(text::kError), BoxIcon::kError);
-}
-
-void PanelCommon::HandleRequest()
-{
-    COrvaneDoc& doc = Doc();
-    switch (static_cast<Request>(doc.request_code)) {
-    case Request::kStart:
-        if (!doc.running)
-            OnOutput();
-        break;
-    case Request::kStop:
-        if (doc.running)
-            OnOutput();
-        break;
-    case Request::kAdoptStaged:
-        if (!ApplySettings(doc.staged_settings)) {
-            doc.request_result = result::kFileType;
-            ApplySettings(doc.settings);
-        }
-        break;
-    case Request::kChangeDevice: {
-        Data changed = doc.settings;
-        changed.devname_name = doc.pending_device_name;
-        if (!ApplySettings(std::move(changed))) {
-            doc.request_result = result::kDeviceOpen;
-            ApplySettings(doc.settings);
-        }
-        break;
-    }
-    case Request::kNone:
-        break;
-    }
 }
 
 void PanelCommon::Show(QLineEdit* edit, const std::string& text)

@@ -1,9 +1,8 @@
-// What the Basic and the Advanced settings panel share: the device list and
-// the opening of its entries, the frequency controls, the arrow buttons with
-// their digit cursor, and the OUTPUT button.
+// What the Basic and the Advanced settings panel share: the device list, the
+// frequency controls, the arrow buttons with their digit cursor, and the
+// OUTPUT button.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,8 @@ class SetColorButton;
 class PanelCommon : public SettingsPanel {
     Q_OBJECT
   public:
-    // 1 when device list entry `index` was opened.
-    int OpenDevice(int index);
+    // Device list entry `index` chosen: true when it was opened.
+    bool ChooseDevice(int index);
 
     const DigitCursor& Cursor() const { return cursor_; }
 
@@ -53,14 +52,13 @@ class PanelCommon : public SettingsPanel {
     // Fills the device list; answers the index of `name`, or -1.
     int FillDeviceList(const std::string& name);
     int DeviceIndex(const std::string& name) const;
-    // The stopped look of OUTPUT and the device list filled from the document;
-    // a listed name whose device is not open (yet) is opened as well.
+    // The stopped look of OUTPUT and the device list filled from the
+    // document, its device selected.
     void InitDeviceAndOutput();
-    // The list entry a set-up being taken over opens: its own device when it
-    // is installed, else the current entry again (whose names `incoming` then
-    // takes), else the first. -1 when an automation device change names a
-    // device that is not installed.
-    int DeviceForIncoming(Data& incoming, int current);
+    // The controls that need an open device, on or off.
+    void EnableForDevice(bool open);
+    // The device list filled again, the document's device selected.
+    void SelectDocumentDevice();
 
     // Frequency controls.
     void FillFrequencyUnits(int frequency_type);
@@ -68,18 +66,9 @@ class PanelCommon : public SettingsPanel {
     void ShowFrequency();
     void OnFrequencyKillFocus();
     // The frequency validation of a typed or stepped text.
-    virtual void ApplyFrequencyText(const QString& text) = 0;
-    struct TypedFrequency {
-        Clamped shown; // in the type and unit of the controls
-        float hz;
-    };
-    // The part of the frequency validation both panels share: answers the
-    // typed frequency still to be applied to a stopped device, or nothing when
-    // it is settled here (the driver's status unreadable, the frequency
-    // unchanged, or applied or refused while the device runs).
-    std::optional<TypedFrequency> TakeTypedFrequency(const QString& text, int type, int unit,
-                                                     bool check_capacity);
-    virtual void RejectFrequency() = 0;
+    void ApplyFrequencyText(const QString& text);
+    // What else the panel shows after a frequency was taken.
+    virtual void AfterFrequency() {}
     // The frequency the box holds: the stored one while the box still shows
     // it (with its own decimals), else the typed number.
     float ShownFrequency() const;
@@ -95,13 +84,6 @@ class PanelCommon : public SettingsPanel {
     // Takes the level span of range `range_code`, that of range 0 when the
     // code is unknown; answers whether it was known.
     bool TakeSpan(int range_code);
-    // Builds the output again and redraws the graph.
-    void Refresh();
-    // The error box, which an automation exchange does not show.
-    void ShowErrorBox();
-    // The automation requests common to both panels: start, stop, take over
-    // the staged set-up, change the device.
-    void HandleRequest();
 
     // Number boxes. Each takes only what can form a number (`sign_allowed`,
     // `point_allowed`: a sign, a decimal point); the stored value is shown

@@ -2,12 +2,28 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
+#include <QThread>
 
-#include "synthesis/synthesis.h"
-#include "ui/doc/ui_hooks.h"
+#include "device/dacdrv.h"
 
 namespace orvane {
+namespace {
+
+class DriverEvent : public QEvent {
+  public:
+    explicit DriverEvent(uint32_t message) : QEvent(static_cast<QEvent::Type>(message)) {}
+};
+
+bool IsDriverMessage(int type)
+{
+    return type == DAC_MSG_RUNNING || type == DAC_MSG_REPEAT_END || type == DAC_MSG_CLOCK_ERROR ||
+           type == DAC_MSG_STOP_TRIGGER;
+}
+
+} // namespace
 
 CView::~CView()
 {
@@ -15,10 +31,32 @@ CView::~CView()
         document_->RemoveView(this);
 }
 
-COrvaneDoc::COrvaneDoc(QObject* parent) : QObject(parent) {}
+COrvaneDoc::COrvaneDoc(QObject* parent, std::shared_ptr<DocumentSession> session)
+    : QObject(parent), sink_(std::make_shared<EventSink>()), session_(std::move(session))
+{
+    sink_->receiver = this;
+    // The driver's messages come on its own thread: they are handed to the
+    // session on this one, between two events.
+    DocumentSession::Poster poster = [sink = sink_](uint32_t message) {
+        std::lock_guard<std::mutex> lock(sink->mutex);
+        if (sink->receiver)
+            QCoreApplication::postEvent(sink->receiver, new DriverEvent(message));
+    };
+    if (!session_)
+        session_ = std::make_shared<DocumentSession>(poster);
+    else
+        session_->SetPoster(poster);
+    session_->AddObserver(this);
+    session_->CopyRecords(view_, true);
+}
 
 COrvaneDoc::~COrvaneDoc()
 {
+    {
+        std::lock_guard<std::mutex> lock(sink_->mutex);
+        sink_->receiver = nullptr;
+    }
+    session_->RemoveObserver(this);
     for (CView* v : views_)
         v->document_ = nullptr;
 }
@@ -51,35 +89,50 @@ void COrvaneDoc::InitialUpdateAllViews()
             v->OnInitialUpdate();
 }
 
-void COrvaneDoc::UpdateAllViews(CView* sender)
+void COrvaneDoc::UpdateAllViews(uint32_t changed, CView* except)
 {
     const std::vector<CView*> views = views_;
     for (CView* v : views)
-        if (v != sender && std::find(views_.begin(), views_.end(), v) != views_.end())
-            v->OnUpdate(sender);
+        if (v != except && std::find(views_.begin(), views_.end(), v) != views_.end())
+            v->OnUpdate(changed);
 }
 
-int32_t COrvaneDoc::RunRequest(Request request)
+void COrvaneDoc::SessionChanged(const SessionUpdate& update)
 {
-    request_code = static_cast<int16_t>(request);
-    {
-        QuietBoxes quiet;
-        UpdateAllViews();
+    if (QThread::currentThread() == thread()) {
+        Apply(update);
+        return;
     }
-    request_code = 0;
-    return request_result;
+    // Another thread changed the session: the views follow on theirs.
+    QMetaObject::invokeMethod(
+        this, [this, update] { Apply(update); }, Qt::QueuedConnection);
 }
 
-int COrvaneDoc::Rebuild()
+void COrvaneDoc::Refresh(uint32_t changed)
 {
-    last_result = BuildOutput(settings, output) ? 1 : 0;
-    return last_result;
+    Apply({changed, {}, {}});
 }
 
-void COrvaneDoc::SetPathName(const QString& path)
+void COrvaneDoc::Apply(const SessionUpdate& update)
 {
-    path_ = path;
-    SetTitle(QFileInfo(path).fileName());
+    const uint32_t changed = update.changed;
+    session_->CopyRecords(view_, (changed & change::kOutput) != 0);
+    if (changed & change::kPath) {
+        const QString path = QString::fromStdString(session_->Path());
+        if (!path.isEmpty())
+            SetTitle(QFileInfo(path).fileName());
+    }
+    if ((changed & change::kMode) && frame && view_.mode != mode_shown)
+        frame->ShowModePanel(view_.mode);
+    UpdateAllViews(changed, editing_);
+    if (frame) {
+        if (changed & change::kOutput)
+            frame->RefreshGraph();
+        if (changed & change::kRun)
+            frame->ShowRunState();
+        if ((changed & change::kNotice) && update.notice.kind != Notice::Kind::kNone)
+            frame->ShowNotice(update.notice);
+    }
 }
 
 void COrvaneDoc::SetTitle(const QString& title)
@@ -88,6 +141,15 @@ void COrvaneDoc::SetTitle(const QString& title)
         return;
     title_ = title;
     emit TitleChanged(title_);
+}
+
+bool COrvaneDoc::event(QEvent* e)
+{
+    if (IsDriverMessage(static_cast<int>(e->type()))) {
+        session_->HandleDriverMessage(static_cast<uint32_t>(e->type()));
+        return true;
+    }
+    return QObject::event(e);
 }
 
 } // namespace orvane

@@ -1,30 +1,40 @@
-// The document: one generation set-up with its output buffer, its device and
-// the automation exchange fields. Panels and views hold no copy of the data;
-// they read and write these records in place, and the document tells them to
-// update, synchronously, through the small view interface below.
+// The document as the windows see it: a view of one document session. It
+// keeps a copy of the session's records as last told, on the user-interface
+// thread, which the panels and views read; every change goes through the
+// session's transactions. When the session tells of a change (on whichever
+// thread made it) the document refreshes its copy on the user-interface
+// thread and updates its views, synchronously, through the small view
+// interface below.
 #pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include <QObject>
 #include <QString>
 #include <QWidget>
-#include <vector>
 
-#include "device/cdac.h"
 #include "model/document.h"
+#include "session/document_session.h"
 
 namespace orvane {
 
 class COrvaneDoc;
 
-// What the views of a document need from the window that shows it (the child
-// frame): the mode switch, the graph feed and the widget to own dialogs.
+// What the document needs from the window that shows it (the child frame).
 class CDocFrame {
   public:
     virtual ~CDocFrame() = default;
     // Shows the panel of `mode` (0 Basic, 1 Advanced); the mode, or -1 on failure.
-    virtual int SwitchMode(int mode) = 0;
+    virtual int ShowModePanel(int mode) = 0;
     // Redraws the graph and the channel names from the output buffer.
     virtual void RefreshGraph() = 0;
+    // The run state changed: the panels' running look and the status bar.
+    virtual void ShowRunState() = 0;
+    // A notice for the user that no transaction of the window's asked for
+    // (a driver message during the run).
+    virtual void ShowNotice(const Notice& notice) = 0;
     virtual QWidget* FrameWidget() = 0;
 };
 
@@ -34,8 +44,8 @@ class CView {
     virtual ~CView();
     // Once, after the document window with all its panes exists.
     virtual void OnInitialUpdate() {}
-    // The document changed; `sender` is the view that asked for the update.
-    virtual void OnUpdate(CView* sender) = 0;
+    // The document changed (`changed`: the change:: bits).
+    virtual void OnUpdate(uint32_t changed) = 0;
 
     COrvaneDoc* Document() const { return document_; }
 
@@ -44,50 +54,74 @@ class CView {
     COrvaneDoc* document_ = nullptr;
 };
 
-class COrvaneDoc : public QObject, public DocumentRecords {
+class COrvaneDoc : public QObject, public SessionObserver {
     Q_OBJECT
   public:
-    explicit COrvaneDoc(QObject* parent = nullptr);
+    // A document of its own session, or a view of `session` (an automation
+    // document's, made before its window).
+    explicit COrvaneDoc(QObject* parent = nullptr, std::shared_ptr<DocumentSession> session = nullptr);
     ~COrvaneDoc() override;
 
-    CDac device;                // the open device
-    int last_result = 1;        // result of the last BuildOutput: 1 built, 0 not
+    DocumentSession& Session() { return *session_; }
+    const std::shared_ptr<DocumentSession>& SharedSession() const { return session_; }
+
+    // The session's records as last told.
+    const DocumentRecords& Records() const { return view_; }
+    // What the views show, set directly where no session made it: the views'
+    // own tests draw records they make up. Nothing else writes here.
+    DocumentRecords& ShownRecords() { return view_; }
+    const Data& settings = view_.settings;
+    const GData& output = view_.output;
+    const int16_t& mode = view_.mode;
+    const int32_t& running = view_.running;
+    const int& current_channel = view_.current_channel;
+    const int32_t& automation_open = view_.automation_open;
+
     int frame_width = 0;        // last width of the document window, 0 before the first
     int16_t mode_shown = 0;     // the mode whose panel the window shows
     CDocFrame* frame = nullptr; // the window showing the document, while it exists
-    // True while the views are updated right after the output was built from
-    // the settings (an automation method's build check): the panels then
-    // redraw the graph without building the same output again.
-    bool output_just_built = false;
 
     void AddView(CView* view);
     void RemoveView(CView* view);
     const std::vector<CView*>& Views() const { return views_; }
     void InitialUpdateAllViews();
-    void UpdateAllViews(CView* sender = nullptr);
+    // Updates every view but `except` (a panel showing its own edit).
+    void UpdateAllViews(uint32_t changed, CView* except = nullptr);
 
-    // Hands `request` to the panels: sets request_code, runs one synchronous
-    // update of all views with every message box kept closed, resets the code
-    // to 0 and answers request_result (which the caller may preset).
-    int32_t RunRequest(Request request);
+    // Takes in what the session changed now, on this thread: the panels call
+    // it right after their own transactions (they are not told of those).
+    void Refresh(uint32_t changed);
+    // The panel whose edit runs now: it shows its edit itself.
+    void SetEditingView(CView* view) { editing_ = view; }
 
-    // Rebuilds the output buffer from the settings; keeps and answers the result.
-    int Rebuild();
+    // SessionObserver.
+    void SessionChanged(const SessionUpdate& update) override;
 
     // The path of the settings file the document was last saved to (empty:
     // never saved) and the title shown for it.
-    const QString& PathName() const { return path_; }
+    QString PathName() const { return QString::fromStdString(session_->Path()); }
     const QString& Title() const { return title_; }
-    // Sets the path; the title becomes the file's name.
-    void SetPathName(const QString& path);
     void SetTitle(const QString& title);
 
   signals:
     void TitleChanged(const QString& title);
 
+  protected:
+    bool event(QEvent* event) override;
+
   private:
+    // The driver's thread posts here; the document forgets itself before it goes.
+    struct EventSink {
+        std::mutex mutex;
+        QObject* receiver = nullptr;
+    };
+    void Apply(const SessionUpdate& update);
+
+    DocumentRecords view_;
+    std::shared_ptr<EventSink> sink_;
+    std::shared_ptr<DocumentSession> session_;
     std::vector<CView*> views_;
-    QString path_;
+    CView* editing_ = nullptr;
     QString title_;
 };
 

@@ -25,14 +25,9 @@ constexpr int ResourceText(int resource, int item)
 namespace text {
 inline constexpr int kAppTitle = 57344;
 inline constexpr int kDocTemplate = 130;
-inline constexpr int kFailedToOpen = 4465;
-inline constexpr int kFailedToLoad = 4466;
-inline constexpr int kError = 51000;
 inline constexpr int kConfirmation = 60004;
 inline constexpr int kRestartNotice = 60005;
 inline constexpr int kBasicDiscards = 60006;
-inline constexpr int kAllocationError = 60003;
-inline constexpr int kSetOutputFailed = 51015;
 inline constexpr int kAcceptedValues = 60011; // "Accepted values: %1 to %2 %3"
 } // namespace text
 

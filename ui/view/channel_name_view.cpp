@@ -15,7 +15,7 @@ ChannelNameView::ChannelNameView(QWidget* parent) : QWidget(parent)
 
 ChannelNameView::~ChannelNameView() = default;
 
-void ChannelNameView::OnUpdate(CView*)
+void ChannelNameView::OnUpdate(uint32_t)
 {
     Redraw();
 }
@@ -33,7 +33,7 @@ void ChannelNameView::Draw()
     if (surface_.isNull() || !Document())
         return;
     const QSize size = surface_.deviceIndependentSize().toSize();
-    std::vector<GLabel> names = ChannelNamesOf(size, *Document());
+    std::vector<GLabel> names = ChannelNamesOf(size, Document()->Records());
     if (drawn_valid_ && names == drawn_)
         return;
     QPainter painter(&surface_);

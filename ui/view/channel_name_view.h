@@ -18,7 +18,7 @@ class ChannelNameView : public QWidget, public CView {
     explicit ChannelNameView(QWidget* parent = nullptr);
     ~ChannelNameView() override;
 
-    void OnUpdate(CView* sender) override;
+    void OnUpdate(uint32_t changed) override;
 
     // Draws the labels onto the off-screen surface and shows it at once (the
     // graph's RefreshGraph calls it).

@@ -27,7 +27,7 @@ void COrvaneView::RefreshGraph()
     COrvaneDoc* doc = Document();
     if (!doc)
         return;
-    if (!renderer_.Configure(*doc))
+    if (!renderer_.Configure(doc->Records()))
         ShowMessageBox(this, Text(text::kRangeForOutput), AppTitle(), BoxIcon::kWarning);
     if (names_)
         names_->Redraw();
@@ -41,7 +41,7 @@ void COrvaneView::RefreshGraph()
     }
     {
         QPainter painter(&surface_);
-        renderer_.PaintScreen(painter, surface_.deviceIndependentSize().toSize(), *doc, false);
+        renderer_.PaintScreen(painter, surface_.deviceIndependentSize().toSize(), doc->Records(), false);
     }
     fresh_ = true;
     update();
@@ -60,17 +60,10 @@ void COrvaneView::OnInitialUpdate()
     update();
 }
 
-void COrvaneView::OnUpdate(CView*)
+void COrvaneView::OnUpdate(uint32_t)
 {
-    COrvaneDoc* doc = Document();
-    if (!doc)
+    if (!Document())
         return;
-    if (doc->mode != doc->mode_shown) {
-        if ((doc->mode == 0 || doc->mode == 1) && switch_mode_)
-            switch_mode_(doc->mode);
-        doc->mode_shown = doc->mode;
-        return;
-    }
     fresh_ = false;
     update();
 }
@@ -98,7 +91,7 @@ void COrvaneView::paintEvent(QPaintEvent*)
     }
     if (!fresh_) {
         QPainter surface(&surface_);
-        renderer_.PaintScreen(surface, surface_.deviceIndependentSize().toSize(), *doc, true);
+        renderer_.PaintScreen(surface, surface_.deviceIndependentSize().toSize(), doc->Records(), true);
     }
     fresh_ = false;
     painter.drawImage(0, 0, surface_);
@@ -119,7 +112,7 @@ void COrvaneView::PrintTo(QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return;
-    renderer_.PaintPage(painter, PageDeviceFor(printer.pageLayout(), printer.resolution()), *doc,
+    renderer_.PaintPage(painter, PageDeviceFor(printer.pageLayout(), printer.resolution()), doc->Records(),
                         doc->Title(), QDateTime::currentDateTime());
     painter.end();
 }

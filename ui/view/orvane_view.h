@@ -25,16 +25,12 @@ class COrvaneView : public QWidget, public CView {
 
     // The legend that RefreshGraph redraws with the graph (may be null).
     void SetChannelNameView(ChannelNameView* names) { names_ = names; }
-    // The child frame's SwitchMode, called when an update finds the document's
-    // mode differing from the mode last shown.
-    void SetSwitchMode(std::function<int(int)> switch_mode) { switch_mode_ = std::move(switch_mode); }
-
     // The graph feed after every accepted change: takes the limits and the
     // buffer shape from the document and redraws the graph and the legend now.
     void RefreshGraph();
 
     void OnInitialUpdate() override;
-    void OnUpdate(CView* sender) override;
+    void OnUpdate(uint32_t changed) override;
 
     // Commands 57607 (print with the printer dialog), 57608 (print directly
     // on the current printer) and 57609 (print preview).
@@ -61,7 +57,6 @@ class COrvaneView : public QWidget, public CView {
     QImage surface_;     // an image: the traces are drawn into its pixels
     bool fresh_ = false; // the surface holds what RefreshGraph just drew
     ChannelNameView* names_ = nullptr;
-    std::function<int(int)> switch_mode_;
 };
 
 } // namespace orvane
