@@ -28,8 +28,18 @@ size_t Utf8Prefix(const char* text, size_t length, size_t max_bytes);
 // empty paths unchanged. False when the working directory cannot be read.
 bool AbsolutePath(const char* path, std::string& absolute);
 
-// The folder of the lock files: $XDG_RUNTIME_DIR, else the temp directory.
-std::string LockDirectory();
+// True when path holds a control character (a byte below 0x20, or 0x7F).
+bool HasControlCharacter(const char* path);
+
+// The name of the per-user lock folder in the temp directory: orvane_api-UID.
+std::string UserLockFolderName();
+
+// Opens the folder of the lock files: $XDG_RUNTIME_DIR when it is a private
+// folder (this user's, no access for others), else the folder
+// UserLockFolderName() in $TMPDIR (when absolute) or /tmp, made 0700 when
+// missing and used only when it is a real folder of this user's with no access
+// for others. The descriptor (close-on-exec), or -1 when there is no such folder.
+int OpenLockDirectory();
 
 // An advisory flock on a file; the kernel drops it when the holder exits or dies.
 class LockFile {
@@ -39,15 +49,14 @@ class LockFile {
     LockFile& operator=(const LockFile&) = delete;
     ~LockFile() { Close(); }
 
-    // Opens (creates, mode 0600) the file name in dir. False when it cannot.
-    bool Open(const std::string& dir, const char* name);
+    // Opens (creates, mode 0600) the file name in the folder dir_fd, never
+    // through a link. False when it cannot.
+    bool Open(int dir_fd, const char* name);
     bool IsOpen() const { return fd_ >= 0; }
-    // Waits for the lock.
-    void Lock();
-    // Takes the lock when no other open file holds it.
+    // Takes the lock when no other open file holds it; never waits.
     bool TryLock();
-    void Unlock();
-    // Closing drops a lock held through this file.
+    // Closing drops a lock held through this file (once no copy of the
+    // descriptor is left). Async-signal-safe, so a fork child may call it.
     void Close();
 
   private:

@@ -1,9 +1,10 @@
 // The 23 exports: each wraps one method of an Orvane document over the session
-// bus, or looks up a text. One connection per machine, held through a lock file.
+// bus, or looks up a text. One connection per user, held through a lock file.
 #include "capi/orvane_api.h"
 
 #include <pthread.h>
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -22,16 +23,14 @@ constexpr const char* kFactory = "org.orvane.Orvane.Factory";
 constexpr const char* kIOrvane = "org.orvane.Orvane.IOrvane";
 constexpr const char* kDocument = "org.orvane.Orvane.Document";
 
-// Serialises the check-and-take of the connection lock between processes.
-constexpr const char* kLibraryLockName = "orvane_api-library.lock";
-// Held while this process has a connection open.
+// Held while this process has a connection open. Taking an flock is one step,
+// so no second lock has to guard the check-and-take.
 constexpr const char* kConnectionLockName = "orvane_api-connection.lock";
 
 constexpr short kAppId = 0;
 constexpr int16_t kArg1 = 0;
 
 struct State {
-    LockFile library_lock;
     LockFile connection_lock;
     // The open connection: the bus, the server that holds the document (its unique
     // name, so calls never start a second Orvane after the first one died) and the
@@ -41,6 +40,9 @@ struct State {
     std::string document;
     pthread_t thread{};
     short app_id = -1;
+    // In a fork child: the parent's bus object, kept (never used, never freed)
+    // so that nothing of it is touched again.
+    sd_bus* parent_bus = nullptr;
 };
 
 // Created at load, freed at unload: no static destructor races the unload step.
@@ -111,9 +113,7 @@ void EndConnection(State& s)
     s.bus = nullptr;
     s.server.clear();
     s.document.clear();
-    s.library_lock.Lock();
     s.connection_lock.Close();
-    s.library_lock.Unlock();
 }
 
 // The checks every wrapper makes before touching the bus: the connection and its
@@ -129,8 +129,17 @@ int CheckCall(short app_id, bool pointers_given)
     return GEN_OK;
 }
 
-// A method that takes a file path: relative paths are sent as absolute ones,
-// since Orvane runs in a directory of its own.
+// The path a path-taking method sends: relative paths become absolute ones,
+// since Orvane runs in a directory of its own. A control character (a line
+// break can split what is logged or written) makes the path unusable.
+int PathArgument(const char* path, std::string& absolute)
+{
+    if (orvane::capi::HasControlCharacter(path) || !orvane::capi::AbsolutePath(path, absolute))
+        return GEN_FILE_PATH_INVALID;
+    return GEN_OK;
+}
+
+// A method whose first argument is a file path.
 template <typename... In>
 int InvokeWithPath(short app_id, const char* member, const char* types, const char* path, In... in)
 {
@@ -138,8 +147,8 @@ int InvokeWithPath(short app_id, const char* member, const char* types, const ch
     if (int code = CheckCall(app_id, path != nullptr))
         return code;
     std::string absolute;
-    if (!orvane::capi::AbsolutePath(path, absolute))
-        return GEN_FILE_PATH_INVALID;
+    if (int code = PathArgument(path, absolute))
+        return code;
     return Invoke(*state, member, types, absolute.c_str(), in...);
 }
 
@@ -164,10 +173,42 @@ int InvokeText(short app_id, const char* member, char* buffer, const char* out_t
     return MapServerCode(result);
 }
 
+// fork(): the connection stays the parent's. The child drops its copies of the
+// lock and bus descriptors (a shared flock would otherwise live on until the
+// child exits, and the parent's document until the child lets go of the
+// socket) and has no connection. The state is taken for the fork, so the child
+// never sees it half changed.
+void BeforeFork()
+{
+    pthread_mutex_lock(&state_mutex);
+}
+
+void AfterForkInParent()
+{
+    pthread_mutex_unlock(&state_mutex);
+}
+
+void AfterForkInChild()
+{
+    if (state && state->bus) {
+        // Only the descriptor is closed: sd-bus refuses to act on the parent's
+        // bus object in a child, and freeing it would close that number again.
+        int fd = sd_bus_get_fd(state->bus);
+        if (fd >= 0)
+            ::close(fd);
+        state->parent_bus = state->bus;
+        state->bus = nullptr;
+        state->app_id = -1;
+    }
+    if (state)
+        state->connection_lock.Close();
+    pthread_mutex_unlock(&state_mutex);
+}
+
 __attribute__((constructor)) void LoadLibrary()
 {
     state = new State;
-    state->library_lock.Open(orvane::capi::LockDirectory(), kLibraryLockName);
+    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
 }
 
 __attribute__((destructor)) void UnloadLibrary()
@@ -189,8 +230,15 @@ extern "C" {
 __attribute__((visibility("default"))) int GenOpenApplication(char* DeviceName, short* AppId, short OpenMode)
 {
     StateGuard guard;
-    if (!state || !state->library_lock.IsOpen())
+    // The folder is looked up at each open, so it follows XDG_RUNTIME_DIR and
+    // TMPDIR as they are then.
+    const int folder = state ? orvane::capi::OpenLockDirectory() : -1;
+    if (folder < 0)
         return GEN_RESOURCE_FAILED;
+    struct FolderGuard {
+        int fd;
+        ~FolderGuard() { ::close(fd); }
+    } folder_guard{folder};
     State& s = *state;
     if (!DeviceName)
         return GEN_INVALID_BUFFER;
@@ -202,17 +250,13 @@ __attribute__((visibility("default"))) int GenOpenApplication(char* DeviceName, 
         return GEN_CREATE_OBJECT_FAILED;
     s.app_id = kAppId;
 
-    s.library_lock.Lock();
-    if (!s.connection_lock.Open(orvane::capi::LockDirectory(), kConnectionLockName)) {
-        s.library_lock.Unlock();
+    if (!s.connection_lock.Open(folder, kConnectionLockName))
         return GEN_RESOURCE_FAILED;
-    }
+    // Never waits: whoever holds the lock, this answers at once.
     if (!s.connection_lock.TryLock()) {
         s.connection_lock.Close();
-        s.library_lock.Unlock();
         return GEN_IN_USE;
     }
-    s.library_lock.Unlock();
 
     // Bind: a new document of the running Orvane, which the bus starts when needed.
     sd_bus* bus = nullptr;
@@ -235,9 +279,7 @@ __attribute__((visibility("default"))) int GenOpenApplication(char* DeviceName, 
     }
     if (!bound) {
         sd_bus_flush_close_unref(bus);
-        s.library_lock.Lock();
         s.connection_lock.Close();
-        s.library_lock.Unlock();
         return GEN_CREATE_OBJECT_FAILED;
     }
     s.bus = bus;
@@ -469,8 +511,8 @@ __attribute__((visibility("default"))) int GenSetArbitraryDataFile(short AppId, 
     if (int code = CheckCall(AppId, FilePath != nullptr))
         return code;
     std::string absolute;
-    if (!orvane::capi::AbsolutePath(FilePath, absolute))
-        return GEN_FILE_PATH_INVALID;
+    if (int code = PathArgument(FilePath, absolute))
+        return code;
     return Invoke(*state, "SetArbitraryDataFile", "nsn", int16_t{AoChannel}, absolute.c_str(), kArg1);
 }
 

@@ -1,12 +1,30 @@
-/* orvane_api: drive Orvane from a plain C program.
+/* orvane_api: drive Orvane from a plain C program (see orvane_api(3)).
  *
- * One connection at a time on the whole machine (per user runtime directory):
- * GenOpenApplication first, then the other functions with the AppId it
- * returned, GenCloseApplication last, all on the thread that opened the
- * connection. Orvane is started on the session bus when it is not running.
- * Every function answers 0 or one of the result codes below; GenGetErrorString
- * gives the English or Japanese text of any code (Japanese when the message
- * locale, LC_ALL, LC_MESSAGES or LANG, starts with "ja"). Texts are UTF-8.
+ * One connection at a time per user: GenOpenApplication first, then the other
+ * functions with the AppId it returned, GenCloseApplication last, all on the
+ * thread that opened the connection. Orvane is started on the session bus when
+ * it is not running. Every function answers 0 or one of the result codes
+ * below; GenGetErrorString gives the English or Japanese text of any code
+ * (Japanese when the message locale, LC_ALL, LC_MESSAGES or LANG, starts with
+ * "ja"). Texts are UTF-8.
+ *
+ * The open connection holds a lock file, orvane_api-connection.lock, in
+ * $XDG_RUNTIME_DIR when that is a private folder (the user's own, no access for
+ * others). Without one it lives in the folder orvane_api-UID (UID the user's
+ * number) of $TMPDIR, or of /tmp: the library makes that folder with mode 0700
+ * and uses it only when it is a real folder (no link) of the user's own with
+ * no access for others; otherwise GenOpenApplication answers 1. The lock is
+ * never waited for: while another process holds it, GenOpenApplication
+ * answers 102 at once. A child made with fork() has no connection and holds
+ * no lock: the parent's connection stays the parent's, and in the child every
+ * function answers as without a connection. Programs started with exec
+ * inherit nothing of it.
+ *
+ * Paths (GenExportSettingFile, GenImportSettingFile, GenSaveDataFile,
+ * GenSetArbitraryDataFile): a relative path is taken from the caller's
+ * working directory; a path holding a control character (a byte below 0x20,
+ * or 0x7F: CR, LF, tab, escape ...) is refused with GEN_FILE_PATH_INVALID
+ * before anything reaches Orvane.
  *
  * Codes every function connected to Orvane may answer besides its own:
  * GEN_INVALID_APPID (wrong AppId or no connection), GEN_GET_OBJECT_FAILED
@@ -25,7 +43,7 @@ extern "C" {
 /* Result codes. */
 enum {
     GEN_OK = 0,                          /* Normal completed */
-    GEN_RESOURCE_FAILED = 1,             /* a lock file could not be created */
+    GEN_RESOURCE_FAILED = 1,             /* the lock folder or file could not be made or is unsafe */
     GEN_MEMORY_FAILED = 3,               /* memory allocation failed in Orvane */
     GEN_REGISTRY_FAILED = 4,             /* settings store access failed in Orvane */
     GEN_NOT_OPENED = 50,                 /* OpenApplication has not succeeded */
@@ -36,7 +54,8 @@ enum {
     GEN_RESERVED = 9999,                 /* the text of every code without its own */
     GEN_SCREEN_SIZE_FAILED = 10000,      /* OpenMode not 0, 1 or 2 */
     GEN_STATUS_FAILED = 10001,           /* the device status could not be read */
-    GEN_FILE_PATH_INVALID = 10002,       /* empty path, or the file cannot be created or read */
+    GEN_FILE_PATH_INVALID = 10002,       /* empty path, a control character, or the file cannot be
+                                            created or read */
     GEN_FILE_TYPE_INVALID = 10003,       /* not a settings file, refused, or bad Param1 */
     GEN_SAVE_FAILED = 10005,             /* the data file could not be written */
     GEN_DEVICE_RUNNING = 10006,          /* refused while the output runs */
@@ -79,9 +98,11 @@ enum {
  * terminator, error texts in at most 256. */
 enum { GEN_NAME_BUFFER_SIZE = 255, GEN_ERROR_BUFFER_SIZE = 256 };
 
-/* Opens the connection and the device DeviceName ("": the first usable one) and shows the
- * window: OpenMode 0 minimized, 1 normal, 2 maximized. *AppId receives 0. Codes: 0, 1, 100, 101,
- * 102, 10000, 10007 (empty name or device cannot be opened), 10100 (null pointer). */
+/* Opens the connection and the device DeviceName and shows the window: OpenMode 0 minimized,
+ * 1 normal, 2 maximized. *AppId receives 0. The device must be named: an empty name answers 10007
+ * at once, without starting Orvane. Codes: 0, 1 (no safe lock folder), 100 (already open in this
+ * process, or Orvane not reachable), 101, 102 (another process holds the connection), 10000,
+ * 10007 (empty name, or the device cannot be opened), 10100 (null pointer). */
 int GenOpenApplication(char* DeviceName, short* AppId, short OpenMode);
 /* Releases the device and ends the connection, also when Orvane is gone (then *CloseFailed is 1
  * and the answer 0). Codes: 0, 10010, 10100 (CloseFailed null: nothing done). */
@@ -92,8 +113,8 @@ int GenStartOperation(short AppId);
 int GenStopOperation(short AppId);
 /* Status bit 0: output running; bit 1: waiting for the start trigger. Codes: 0, 10001, 10100. */
 int GenGetApplicationStatus(short AppId, int* Status);
-/* Saves the set-up as a settings file (".ini" appended unless present; a relative path is taken
- * from the caller's working directory). Codes: 0, 10002, 10100. */
+/* Saves the set-up as a settings file (".ini" appended unless present; paths as described
+ * above). Codes: 0, 10002, 10100. */
 int GenExportSettingFile(short AppId, char* FilePath);
 /* Loads a settings file (path as above). Codes: 0, 20011, 10001, 10002, 10003, 10006, 10100. */
 int GenImportSettingFile(short AppId, char* FilePath);
@@ -105,8 +126,10 @@ int GenSetDeviceName(short AppId, char* DeviceName);
 /* Copies the device name into DeviceName (255 bytes; a longer name is cut at a character
  * boundary; empty after a failure). Codes: 0, 10100, 24005. */
 int GenGetDeviceName(short AppId, char* DeviceName);
-/* Channel count and frequency (FrequencyType 0 frequency, 1 period; FrequencyUnit 0 Hz or msec,
- * 1 kHz or sec). Codes: 0, 20011, 10001, 10006, 20002, 20003, 20004, 20005, 20009. */
+/* Channel count and frequency (FrequencyType 0 frequency, 1 period; FrequencyUnit 0 Hz or sec,
+ * 1 kHz or msec, by FrequencyType: type 1 with unit 0 and 2.0 is a period of 2 s, i.e. 0.5 Hz).
+ * Every unit spans 0.1 Hz to 10 kHz. Codes: 0, 20011, 10001, 10006, 20002, 20003, 20004, 20005,
+ * 20009. */
 int GenSetDeviceSetting(short AppId, short AoChannels, float Frequency, short FrequencyType,
                         short FrequencyUnit);
 /* Reads channel count, frequency, frequency type and unit. Codes: 0, 10100. */
@@ -129,15 +152,18 @@ int GenGetChannelSetting(short AppId, short AoChannel, float* Amplitude, float* 
 int GenSetWaveType(short AppId, short AoChannel, short WaveType);
 /* Reads one channel's waveform. Codes: 0, 10100, 22000. */
 int GenGetWaveType(short AppId, short AoChannel, short* WaveType);
-/* Arbitrary data CSV of one channel (".csv" appended unless present; a relative path is taken
- * from the caller's working directory). Codes: 0, 10001, 10002, 10006, 10100, 20009, 22000. */
+/* Arbitrary data CSV of one channel (".csv" appended unless present; paths as described above).
+ * Codes: 0, 10001, 10002, 10006, 10100, 20009, 22000. */
 int GenSetArbitraryDataFile(short AppId, short AoChannel, char* FilePath);
 /* Copies one channel's arbitrary data file into FilePath (255 bytes; cut at a character
  * boundary; empty after a failure). Codes: 0, 10100, 20012 (no file), 22000. */
 int GenGetArbitraryDataFile(short AppId, short AoChannel, char* FilePath);
-/* Sweep: type 0 none; on a sine 1 frequency, 2 amplitude, 3 offset; on a square 1 duty; 1 to 10
- * waveforms; start and stop values. Codes: 0, 20011 (refused in Basic mode), 10001, 10006, 20004,
- * 20005, 20009, 22000, 22001, 22004, 22008 to 22011. */
+/* Sweep: type 0 none; on a sine 1 frequency, 2 amplitude, 3 offset; on a square 1 duty; over 1 to
+ * 10 waveforms; start and stop values in the unit of what is swept: a frequency sweep in the
+ * document's frequency type and unit (Hz, kHz, sec or msec, as GenSetDeviceSetting has them), an
+ * amplitude or offset sweep in the channel's amplitude unit (V or mA, or LSB), a duty sweep in
+ * percent. Codes: 0, 20011 (refused in Basic mode), 10001, 10006, 20004, 20005, 20009, 22000,
+ * 22001, 22004, 22008 to 22011. */
 int GenSetAoSweep(short AppId, short AoChannel, short SweepType, short SweepTimes, float SweepStart,
                   float SweepStop);
 /* Reads one channel's sweep. Codes: 0, 10100, 22000. */

@@ -101,6 +101,16 @@ void CopyCut(const std::string& text, char* buffer, size_t capacity)
     buffer[n] = '\0';
 }
 
+bool HasControlCharacter(const char* path)
+{
+    for (const char* p = path; *p; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 bool AbsolutePath(const char* path, std::string& absolute)
 {
     if (path[0] == '\0' || path[0] == '/') {

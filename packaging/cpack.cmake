@@ -59,7 +59,7 @@ liborvane_api puts plain C functions with numeric result codes and error
 texts in front of Orvane's automation interface on the D-Bus session bus.
 .
 This package holds the header, the pkg-config file orvane_api.pc, the
-link to the shared library and an example client.")
+link to the shared library, the manual page and an example client.")
 
 set(CPACK_DEBIAN_PYTHON3-ORVANE_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON3-ORVANE_PACKAGE_ARCHITECTURE all)

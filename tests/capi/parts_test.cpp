@@ -1,4 +1,5 @@
 // The bus-free parts of orvane_api: code mapping, texts, cuts, paths, locks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,8 +145,10 @@ TEST(CapiPaths, RelativePathsFromTheWorkingDirectory)
 TEST(CapiLock, HeldAgainstAnotherProcessUntilClosed)
 {
     const std::string dir = testing::TempDir();
+    const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir_fd, 0);
     capi::LockFile lock;
-    ASSERT_TRUE(lock.Open(dir, "capi-parts-test.lock"));
+    ASSERT_TRUE(lock.Open(dir_fd, "capi-parts-test.lock"));
     ASSERT_TRUE(lock.TryLock());
     EXPECT_EQ(std::filesystem::status(dir + "/capi-parts-test.lock").permissions() &
                   std::filesystem::perms::all,
@@ -155,7 +158,7 @@ TEST(CapiLock, HeldAgainstAnotherProcessUntilClosed)
         pid_t child = fork();
         if (child == 0) {
             capi::LockFile other;
-            _exit(other.Open(dir, "capi-parts-test.lock") && other.TryLock() ? 0 : 1);
+            _exit(other.Open(dir_fd, "capi-parts-test.lock") && other.TryLock() ? 0 : 1);
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -164,12 +167,14 @@ TEST(CapiLock, HeldAgainstAnotherProcessUntilClosed)
     EXPECT_FALSE(other_process_gets_it());
     lock.Close();
     EXPECT_TRUE(other_process_gets_it());
+    close(dir_fd);
 }
 
 TEST(CapiNoBus, AFailedBindingFreesTheConnection)
 {
     const std::string runtime = testing::TempDir() + "/capi-no-bus";
     std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime + "/no-such-socket").c_str(), 1);
     char device[] = "DAC000";
@@ -177,8 +182,10 @@ TEST(CapiNoBus, AFailedBindingFreesTheConnection)
     EXPECT_EQ(GenOpenApplication(device, &app, 1), GEN_CREATE_OBJECT_FAILED);
     EXPECT_EQ(GenOpenApplication(device, &app, 1), GEN_CREATE_OBJECT_FAILED) << "the lock stayed taken";
     EXPECT_EQ(app, -1);
+    const int runtime_fd = open(runtime.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     capi::LockFile other;
-    ASSERT_TRUE(other.Open(runtime, "orvane_api-connection.lock"));
+    ASSERT_TRUE(other.Open(runtime_fd, "orvane_api-connection.lock"));
+    close(runtime_fd);
     EXPECT_TRUE(other.TryLock());
     EXPECT_EQ(GenStartOperation(0), GEN_INVALID_APPID);
 }

@@ -1,6 +1,7 @@
 // A second process for the machine-wide connection tests: loads the library
 // with dlopen and obeys one command per line on stdin, answering one line each.
 //   open NAME   -> the code of GenOpenApplication
+//   open-null   -> the code of GenOpenApplication with a null device name
 //   close       -> the code of GenCloseApplication and the CloseFailed flag
 //   unload      -> dlclose; "1" when the library left the process
 //   quit        -> ends without closing (the library unloads at exit)
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
             std::cin >> name;
             short app_id = -1;
             std::cout << open(name.data(), &app_id, 1) << std::endl;
+        } else if (command == "open-null") {
+            short app_id = -1;
+            std::cout << open(nullptr, &app_id, 1) << std::endl;
         } else if (command == "close") {
             int failed = -1;
             int code = close(0, &failed);

@@ -1,6 +1,7 @@
 // orvane_api against the real Orvane, started by activation on a private bus.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
@@ -348,6 +349,76 @@ TEST_F(CapiServer, ServerKilledUnderAnOpenConnection)
     EXPECT_EQ(GenCloseApplication(app_, &failed), GEN_OK);
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(GenOpenApplication(kDevice, &app_, 1), GEN_OK);
+}
+
+TEST_F(CapiServer, AForkChildNeverHoldsTheConnection)
+{
+    ASSERT_EQ(GenOpenApplication(kDevice, &app_, 1), GEN_OK);
+    int report[2], hold[2];
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(hold, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(60); // never outlives a test that lost it
+        char device[] = "DAC000";
+        short id = -1;
+        int codes[2] = {GenStartOperation(0), GenOpenApplication(device, &id, 1)};
+        bool sent = write(report[1], codes, sizeof codes) == sizeof codes;
+        char c;
+        close(hold[1]);
+        // Lives on until the test lets go of it (end of file) or kills it.
+        while (sent && read(hold[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(report[1]);
+    close(hold[0]);
+    int codes[2] = {-1, -1};
+    pollfd p{report[0], POLLIN, 0};
+    const bool answered = poll(&p, 1, 20000) == 1 && read(report[0], codes, sizeof codes) == sizeof codes;
+    // The parent closes and opens again while the child is still there.
+    int failed = 0;
+    EXPECT_EQ(GenCloseApplication(app_, &failed), GEN_OK);
+    EXPECT_EQ(GenOpenApplication(kDevice, &app_, 1), GEN_OK);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(report[0]);
+    close(hold[1]);
+    ASSERT_TRUE(answered) << "the child did not answer";
+    EXPECT_EQ(codes[0], GEN_INVALID_APPID) << "the child must have no connection";
+    EXPECT_EQ(codes[1], GEN_IN_USE) << "the parent's connection must hold the lock";
+}
+
+TEST_F(CapiServer, PathsWithControlCharactersNeverReachTheBus)
+{
+    ASSERT_EQ(GenOpenApplication(kDevice, &app_, 1), GEN_OK);
+    // With the server gone, a path the library sends answers 101; a path it
+    // refuses answers 10002, before any call.
+    const pid_t server = BusQuery().ServerPid();
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    ASSERT_TRUE(WaitFor([&] { return BusQuery().ServerPid() != server; }));
+    const struct {
+        const char* path;
+        int code;
+    } cases[] = {
+        {"/tmp/a\nb.ini", GEN_FILE_PATH_INVALID},
+        {"/tmp/a\rb", GEN_FILE_PATH_INVALID},
+        {"/tmp/tab\there", GEN_FILE_PATH_INVALID},
+        {"\x01", GEN_FILE_PATH_INVALID},
+        {"/tmp/x\x1f.csv", GEN_FILE_PATH_INVALID},
+        {"/tmp/x\x7f.csv", GEN_FILE_PATH_INVALID},
+        {"relative\x1b[1m", GEN_FILE_PATH_INVALID},
+        {"/tmp/a plain name ~!.csv", GEN_GET_OBJECT_FAILED},
+        {"/tmp/\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf.csv", GEN_GET_OBJECT_FAILED}, // UTF-8 text
+    };
+    for (const auto& c : cases) {
+        std::string path = c.path;
+        EXPECT_EQ(GenExportSettingFile(app_, path.data()), c.code) << path;
+        EXPECT_EQ(GenImportSettingFile(app_, path.data()), c.code) << path;
+        EXPECT_EQ(GenSaveDataFile(app_, path.data(), 1, 0), c.code) << path;
+        EXPECT_EQ(GenSetArbitraryDataFile(app_, 0, path.data()), c.code) << path;
+    }
 }
 
 TEST_F(CapiServer, LongTextsAreCutAtACharacter)

@@ -28,7 +28,7 @@ for p in $ORVANE_PACKAGES; do
   case $p in
     liborvane-api1) files+=("$ORVANE_LIBDIR/liborvane_api.so.1") ;;
     liborvane-api-dev) files+=("$ORVANE_LIBDIR/liborvane_api.so" include/orvane_api.h
-                               "$ORVANE_LIBDIR/pkgconfig/orvane_api.pc") ;;
+                               "$ORVANE_LIBDIR/pkgconfig/orvane_api.pc" share/man/man3/orvane_api.3.gz) ;;
     python3-orvane) files+=(lib/python3/dist-packages/orvane_api.py) ;;
   esac
 done
@@ -68,7 +68,8 @@ if [ "$ORVANE_EXPECT_GUI" = 1 ]; then
 fi
 
 # Man pages: no warnings from the formatter.
-for page in "$share"/man/man1/*.1.gz; do
+for page in "$share"/man/man1/*.1.gz "$share"/man/man3/*.3.gz; do
+  [ -e "$page" ] || continue
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null || true)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done

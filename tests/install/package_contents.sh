@@ -90,6 +90,7 @@ case " $ORVANE_PACKAGES " in *" liborvane-api-dev "*)
   has_file $p /usr/include/orvane_api.h
   has_file $p "/usr/lib/$multiarch/liborvane_api.so"
   has_file $p "/usr/lib/$multiarch/pkgconfig/orvane_api.pc"
+  has_file $p /usr/share/man/man3/orvane_api.3.gz
   ;;
 esac
 case " $ORVANE_PACKAGES " in *" python3-orvane "*)
