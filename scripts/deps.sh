@@ -7,6 +7,7 @@ packages=(
   libgl-dev libx11-dev libsystemd-dev libdbus-1-dev dbus-daemon dbus-bin xvfb xauth fonts-ipafont-gothic
   clang libclang-rt-14-dev poppler-utils python3-numpy python3-dbus
   file man-db shared-mime-info desktop-file-utils appstream lintian
+  libtirpc-dev rpcbind python3-pyvisa python3-pyvisa-py lxi-tools
 )
 missing=()
 for p in "${packages[@]}"; do

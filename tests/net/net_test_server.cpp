@@ -52,9 +52,8 @@ int main(int argc, char** argv)
     }
     std::vector<std::string> names;
     for (size_t i = 0; i < boards; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "DAC%03zu", i);
-        names.push_back(name);
+        const std::string number = std::to_string(i);
+        names.push_back("DAC" + std::string(number.size() < 3 ? 3 - number.size() : 0, '0') + number);
     }
 
     // The signals are taken by sigwait below, in this thread only: the
