@@ -94,7 +94,16 @@ std::string Endpoint::Text() const
 
 bool Network::Contains(const Address& peer) const
 {
-    const Address a = Unmapped(peer);
+    // Compared in the network's own family: an IPv4 peer is ::ffff:a.b.c.d to
+    // an IPv6 network, an IPv4-mapped peer is a.b.c.d to an IPv4 network.
+    Address a = Unmapped(peer);
+    if (address.family == Family::kIpv6 && a.family == Family::kIpv4) {
+        Address mapped;
+        mapped.family = Family::kIpv6;
+        std::copy(kMappedPrefix.begin(), kMappedPrefix.end(), mapped.bytes.begin());
+        std::copy(a.bytes.begin(), a.bytes.begin() + 4, mapped.bytes.begin() + 12);
+        a = mapped;
+    }
     if (a.family != address.family)
         return false;
     int bits = prefix;
@@ -180,9 +189,9 @@ bool ParseAllowList(std::string_view text, std::vector<Network>& out, std::strin
             const std::string_view bits = item.substr(slash + 1);
             int value = 0;
             bool ok = !bits.empty() && bits.size() <= 3;
-            for (char c : bits) {
-                ok = ok && c >= '0' && c <= '9';
-                value = value * 10 + (c - '0');
+            for (size_t b = 0; ok && b < bits.size(); ++b) {
+                ok = bits[b] >= '0' && bits[b] <= '9';
+                value = value * 10 + (bits[b] - '0');
             }
             if (!ok || value > width) {
                 error = "'" + std::string(item) + "': the prefix length must be 0-" + std::to_string(width);

@@ -85,6 +85,7 @@ TEST(NetConfigTest, AllowListTexts)
         {"10.0.0.0/", {}, false},
         {"10.0.0.0/-1", {}, false},
         {"10.0.0.0/8x", {}, false},
+        {"10.0.0.0/810.0.0.0", {}, false}, // a long prefix text is refused before it is added up
         {"example.org", {}, false},
         {"10.0.0.0/8,bogus", {}, false},
         {"[::1]", {}, false},
@@ -133,6 +134,11 @@ TEST(NetConfigTest, NetworksContainTheirPeers)
     EXPECT_FALSE(Allowed(list, Parse("::ffff:10.1.2.4")));
     // An IPv4 network never matches an IPv6 peer that merely shares bytes.
     EXPECT_FALSE(Allowed(list, Parse("a01:203::")));
+    // A network written in its IPv4-mapped form holds the IPv4 peers it maps.
+    ASSERT_TRUE(ParseAllowList("::ffff:10.0.0.0/104", list, error));
+    EXPECT_TRUE(Allowed(list, Parse("10.9.9.9")));
+    EXPECT_TRUE(Allowed(list, Parse("::ffff:10.9.9.9")));
+    EXPECT_FALSE(Allowed(list, Parse("11.0.0.1")));
 }
 
 TEST(NetConfigTest, TheDefaultLetsInLoopbackOnly)
