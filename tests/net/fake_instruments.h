@@ -6,6 +6,7 @@
 //   FILL? <n>          n times 'x' (one long answer)
 //   VAL <text>         keeps <text> for the board (refused while another link holds the lock)
 //   VAL?               the board's kept text
+//   FREQ <text>, FREQ? a second kept text, "1000" at first (the query the benchmark times)
 //   DATA #<n><len>...  a definite-length block; DATA? answers "<len>,<sum of its bytes>"
 //   SYST:ERR?          the oldest error, or 0,"No error"
 //   *CLS, *OPC?        clear the errors; answer 1
@@ -218,6 +219,7 @@ class FakeInstruments : public scpi::Instruments {
     struct Board {
         std::string name;
         std::string value = "0";
+        std::string frequency = "1000";
         const FakeLink* holder = nullptr;
     };
     mutable std::mutex mutex_;
@@ -288,6 +290,13 @@ inline void FakeLink::Run()
             board.value = argument;
     } else if (header == "VAL?") {
         Answer(board.value);
+    } else if (header == "FREQ") {
+        if (board.holder && board.holder != this)
+            errors_.push_back("-203,\"Command protected; locked by another link\"");
+        else
+            board.frequency = argument;
+    } else if (header == "FREQ?") {
+        Answer(board.frequency);
     } else if (header == "DATA" && block) {
         // Kept by the link: enough to see the bytes arrived.
     } else if (header == "DATA?") {
