@@ -30,7 +30,10 @@ class Link {
 
     // Response bytes waiting for the client, at most `max`. Every response
     // message ends in "\n". `message_end` (when given) is set when the bytes
-    // returned finish a response message (VXI-11 END on device_read).
+    // returned finish a response message (VXI-11 END on device_read); with
+    // it given, the bytes returned never run past the end of the first
+    // response message they reach, so that one device_read never carries the
+    // end of one answer and the start of the next.
     virtual std::string Take(size_t max, bool* message_end = nullptr) = 0;
     virtual size_t Pending() const = 0;
 
