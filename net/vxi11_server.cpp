@@ -281,7 +281,9 @@ void Vxi11Server::Run()
             const short revents = fds[first + i].revents;
             if (revents & (POLLIN | POLLHUP | POLLERR))
                 Read(c, buffer.data(), buffer.size());
-            if (!c.gone && (revents & POLLOUT))
+            // A broken connection that is not being read (its replies are
+            // held back) shows as a failed send.
+            if (!c.gone && (revents & (POLLOUT | POLLHUP | POLLERR)))
                 Flush(c);
         }
         if (fds[1].revents & POLLIN)

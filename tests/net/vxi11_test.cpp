@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -41,6 +42,10 @@ std::string Record(const std::string& body, bool last = true)
                          static_cast<char>(mark >> 8), static_cast<char>(mark)};
     return bytes + body;
 }
+
+// libtirpc's client writes with write(): a connection the server has closed
+// must not end the test program.
+const bool kSigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 // For calls without arguments or results.
 struct Nothing {};
