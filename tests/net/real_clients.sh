@@ -144,7 +144,13 @@ start_server
 lxi_vxi=$(timeout 30 lxi scpi -a 127.0.0.1 -t 5 "*IDN?")
 [ "$lxi_vxi" = "$idn" ] || fail "after a restart lxi over VXI-11 answered '$lxi_vxi'"
 echo "ok   a restarted server replaces the registration left behind"
-stop_server
+# A server stopped by SIGTERM ends cleanly (0) or by the signal (143), and
+# without a sanitizer's report.
+kill -TERM "$server_pid"
+status=0
+wait "$server_pid" || status=$?
+server_pid=
+[ "$status" -eq 0 ] || [ "$status" -eq 143 ] || fail "the server ended with status $status"
 wait_for sh -c "! rpcinfo -p 127.0.0.1 | grep -qw $core_program" || fail "the server left its registration"
 echo "ok   a stopped server takes its registration with it"
 echo "all real-client checks passed"
