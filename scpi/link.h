@@ -50,6 +50,13 @@ class Link {
     enum class LockResult { kLocked, kHeldByOther };
     virtual LockResult Lock() = 0;
     virtual bool Unlock() = 0; // false when this link held no lock
+
+    // The transport marks the end of every program message (VXI-11 END), so
+    // the layer may wait for it: an indefinite block (#0) then runs to the
+    // end mark, newlines included, and a message that breaks a bound is
+    // skipped up to the end mark instead of dropping the client. Called once,
+    // before the first Feed. Without it a newline ends an indefinite block.
+    virtual void UseEndMarks() {}
 };
 
 // The instruments one server offers: one per board of the driver's list.
