@@ -194,7 +194,8 @@ std::optional<double> Number(Exec& x, size_t i, Dim dim, const Limits& limits = 
                          : s == Special::kMax ? limits.max
                          : s == Special::kDef ? limits.def
                                               : NAN;
-        if (s == Special::kNone && std::isnan(limits.min) && std::isnan(limits.max) && std::isnan(limits.def)) {
+        if (s == Special::kNone && std::isnan(limits.min) && std::isnan(limits.max) &&
+            std::isnan(limits.def)) {
             WrongType(x, p, "a number");
             return std::nullopt;
         }
@@ -215,7 +216,8 @@ std::optional<double> Number(Exec& x, size_t i, Dim dim, const Limits& limits = 
             x.Error(err::kSuffixNotAllowed, p.suffix);
             return std::nullopt;
         }
-        auto it = std::find_if(suffixes.begin(), suffixes.end(), [&](const Suffix& s) { return p.suffix == s.name; });
+        auto it = std::find_if(suffixes.begin(), suffixes.end(),
+                               [&](const Suffix& s) { return p.suffix == s.name; });
         if (it == suffixes.end()) {
             x.Error(err::kInvalidSuffix, p.suffix);
             return std::nullopt;
@@ -598,8 +600,8 @@ void SelectSet(Exec& x)
     const auto boards = x.be.Boards();
     for (size_t i = 0; i < boards.size(); ++i) {
         if (UpperOf(boards[i]) == given || given == "INST" + std::to_string(i)) {
-            x.Error(err::kIllegalValue, boards[i] + " is instrument inst" + std::to_string(i) +
-                                            ": open a connection to it");
+            x.Error(err::kIllegalValue,
+                    boards[i] + " is instrument inst" + std::to_string(i) + ": open a connection to it");
             return;
         }
     }
@@ -777,7 +779,10 @@ void BurstModeSet(Exec& x)
     auto b = GetBurst(x);
     if (!b)
         return;
-    int16_t type = *mode == 0 ? kBurstNone : *mode == 1 ? kBurstAuto : b->type == kBurstFalling ? kBurstFalling : kBurstRising;
+    int16_t type = *mode == 0                 ? kBurstNone
+                   : *mode == 1               ? kBurstAuto
+                   : b->type == kBurstFalling ? kBurstFalling
+                                              : kBurstRising;
     // Stop waves and a stop time do not convert: a change between the two
     // starts from the smallest stop.
     float stop = b->stop;
@@ -1026,8 +1031,9 @@ constexpr int16_t kSine = 0, kSquare = 4;
 
 void FunctionSet(Exec& x)
 {
-    auto w = Choice(x, 0, {kWaveNames[0], kWaveNames[1], kWaveNames[2], kWaveNames[3], kWaveNames[4], kWaveNames[5],
-                           kWaveNames[6]});
+    auto w = Choice(x, 0,
+                    {kWaveNames[0], kWaveNames[1], kWaveNames[2], kWaveNames[3], kWaveNames[4], kWaveNames[5],
+                     kWaveNames[6]});
     if (w)
         x.Ok(x.be.SetWaveform(x.channel, static_cast<int16_t>(*w)));
 }
@@ -1198,7 +1204,8 @@ template <class Change> void EditSweep(Exec& x, Change change)
 
 void SweepTypeSet(Exec& x)
 {
-    auto name = Choice(x, 0, {kSweepNames[0], kSweepNames[1], kSweepNames[2], kSweepNames[3], kSweepNames[4]});
+    auto name =
+        Choice(x, 0, {kSweepNames[0], kSweepNames[1], kSweepNames[2], kSweepNames[3], kSweepNames[4]});
     if (!name)
         return;
     int16_t wave = 0;
@@ -1552,7 +1559,8 @@ bool Names(const Node& n, std::string_view m, int& suffix)
     return true;
 }
 
-bool Matches(const std::vector<Node>& nodes, size_t i, const std::vector<std::string>& m, size_t j, int& suffix)
+bool Matches(const std::vector<Node>& nodes, size_t i, const std::vector<std::string>& m, size_t j,
+             int& suffix)
 {
     if (j == m.size()) {
         for (; i < nodes.size(); ++i)
@@ -1593,7 +1601,8 @@ Found FindCommand(const Header& header, const std::vector<std::string>& mnemonic
         }
         return {p.command, suffix, 0};
     }
-    return {nullptr, 1, err::kUndefinedHeader, other_form ? (header.query ? "no query form" : "query only") : ""};
+    return {nullptr, 1, err::kUndefinedHeader,
+            other_form ? (header.query ? "no query form" : "query only") : ""};
 }
 
 } // namespace orvane::scpi

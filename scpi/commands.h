@@ -55,8 +55,8 @@ struct Command {
     // The parameters, as the README's table shows them.
     const char* params;
     uint8_t flags;
-    uint8_t suffix_max;    // largest numeric suffix (16 for SOURce<n>)
-    uint16_t set_min = 0;  // parameters of the command form
+    uint8_t suffix_max;   // largest numeric suffix (16 for SOURce<n>)
+    uint16_t set_min = 0; // parameters of the command form
     uint16_t set_max = 0;
     uint16_t query_max = 0; // parameters of the query form
     Handler set = nullptr;

@@ -104,7 +104,8 @@ FolderPath ResolveInFolder(const std::string& folder, std::string_view name, std
             return Refuse(err::kFileName, "outside the file folder");
     }
     std::string leaf(parts.back());
-    if (leaf.size() < extension.size() || leaf.compare(leaf.size() - extension.size(), extension.size(), extension))
+    if (leaf.size() < extension.size() ||
+        leaf.compare(leaf.size() - extension.size(), extension.size(), extension))
         leaf += extension;
     if (leaf.size() > NAME_MAX)
         return Refuse(err::kFileName, "name too long");

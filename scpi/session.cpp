@@ -235,10 +235,12 @@ class LinkImpl final : public Link, private UnitSink {
 
 } // namespace
 
-std::unique_ptr<Link> OpenLink(std::shared_ptr<Instrument> inst, std::shared_ptr<std::atomic<size_t>> sessions,
-                               uint64_t id, std::string peer, size_t max_block_bytes)
+std::unique_ptr<Link> OpenLink(std::shared_ptr<Instrument> inst,
+                               std::shared_ptr<std::atomic<size_t>> sessions, uint64_t id, std::string peer,
+                               size_t max_block_bytes)
 {
-    return std::make_unique<LinkImpl>(std::move(inst), std::move(sessions), id, std::move(peer), max_block_bytes);
+    return std::make_unique<LinkImpl>(std::move(inst), std::move(sessions), id, std::move(peer),
+                                      max_block_bytes);
 }
 
 } // namespace orvane::scpi

@@ -42,13 +42,14 @@ struct LinkState {
     uint16_t oper_enable = 0;
     uint16_t oper_seen = 0; // the condition last looked at, for the event's rising edges
     uint16_t ques_enable = 0;
-    bool big_endian = false; // FORMat:BORDer NORMal
+    bool big_endian = false;    // FORMat:BORDer NORMal
     bool command_error = false; // a command error in the unit being run
 };
 
 // A new link to `inst`; `sessions` counts the open links and is decremented
 // when it goes. `max_block_bytes`: the block bound of its uploads.
-std::unique_ptr<Link> OpenLink(std::shared_ptr<Instrument> inst, std::shared_ptr<std::atomic<size_t>> sessions,
-                               uint64_t id, std::string peer, size_t max_block_bytes);
+std::unique_ptr<Link> OpenLink(std::shared_ptr<Instrument> inst,
+                               std::shared_ptr<std::atomic<size_t>> sessions, uint64_t id, std::string peer,
+                               size_t max_block_bytes);
 
 } // namespace orvane::scpi

@@ -140,7 +140,8 @@ int32_t FakeBackend::SetBurst(int16_t type, int16_t waves, float stop)
     if (type < 0 || type > 3)
         return 20006;
     const bool triggered = type >= 2;
-    const double stop_waves = triggered ? stop * Hz(frequency_, frequency_type_, frequency_unit_) : std::trunc(stop);
+    const double stop_waves =
+        triggered ? stop * Hz(frequency_, frequency_type_, frequency_unit_) : std::trunc(stop);
     if (type != 0 && (waves < 1 || waves > 100))
         return 20007;
     if (type == 1 && !Within(stop, 0, 100, 0))

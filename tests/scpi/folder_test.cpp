@@ -18,7 +18,8 @@ namespace {
 TEST_P(ScpiFolderTest, StoreAndLoadInTheFolder)
 {
     auto link = Open();
-    Talk(*link, "MMEM:STOR:STAT 'setup'\nMMEM:STOR:STAT \"sub/other.ini\"\nMMEM:STOR:STAT '" + (files / "abs") + "'\n");
+    Talk(*link, "MMEM:STOR:STAT 'setup'\nMMEM:STOR:STAT \"sub/other.ini\"\nMMEM:STOR:STAT '" +
+                    (files / "abs") + "'\n");
     EXPECT_EQ(Errors(*link), std::vector<int>{});
     EXPECT_TRUE(fs::is_regular_file(files / "setup.ini"));
     EXPECT_TRUE(fs::is_regular_file(files / "sub/other.ini"));
@@ -38,7 +39,9 @@ TEST_P(ScpiFolderTest, StoreAndLoadInTheFolder)
 TEST_P(ScpiFolderTest, WaysOutAreRefused)
 {
     fs::create_symlink(outside / "target.ini", files / "out.ini");
-    { std::ofstream(outside / "real.ini") << "x"; }
+    {
+        std::ofstream(outside / "real.ini") << "x";
+    }
     fs::create_symlink(outside / "real.ini", files / "real.ini");
     fs::create_directory_symlink(outside.path(), files / "away");
     ASSERT_EQ(mkfifo((files / "fifo.ini").c_str(), 0600), 0);
@@ -50,12 +53,12 @@ TEST_P(ScpiFolderTest, WaysOutAreRefused)
         {"sub/../setup", err::kFileName},
         {"/etc/passwd", err::kFileName},
         {outside / "x", err::kFileName},
-        {"out", err::kFileName},       // a link to a missing file outside
-        {"real", err::kFileName},      // a link to a file outside
-        {"away/x", err::kFileName},    // a folder link leading outside
-        {"fifo", err::kFileName},      // not a regular file, and no waiting for a writer
-        {"dir", err::kFileName},       // a folder
-        {"sub/", err::kFileName},      // names a folder
+        {"out", err::kFileName},    // a link to a missing file outside
+        {"real", err::kFileName},   // a link to a file outside
+        {"away/x", err::kFileName}, // a folder link leading outside
+        {"fifo", err::kFileName},   // not a regular file, and no waiting for a writer
+        {"dir", err::kFileName},    // a folder
+        {"sub/", err::kFileName},   // names a folder
         {"", err::kFileName},
         {"nosuch/x", err::kFileNotFound},
     };
@@ -104,7 +107,8 @@ TEST(ScpiFolder, ConfiguredThroughALink)
     EXPECT_EQ(ResolveInFolder("", "a", ".ini", false).error, err::kMassStorage);
     EXPECT_EQ(ResolveInFolder(links / "nosuch", "a", ".ini", false).error, err::kMassStorage);
     // The extension is the file method's: appended unless exactly there.
-    EXPECT_EQ(ResolveInFolder(folder, "A.INI", ".ini", false).path, fs::canonical(real.path()).string() + "/A.INI.ini");
+    EXPECT_EQ(ResolveInFolder(folder, "A.INI", ".ini", false).path,
+              fs::canonical(real.path()).string() + "/A.INI.ini");
 }
 
 } // namespace

@@ -82,10 +82,10 @@ TEST_P(ScpiTest, IndefiniteBlockEndsAtNewlineOrEndMark)
 TEST_P(ScpiTest, BadBlocks)
 {
     auto link = Open();
-    Talk(*link, "DATA:ARB #3ab\n");        // header digits
-    Talk(*link, "DATA:ARB #15abcde\n");    // not whole float32 points
-    Talk(*link, "FREQ #14abcd\n");         // a block where none is taken
-    Talk(*link, "DATA:ARB #14abcd,1\n");   // more than the block
+    Talk(*link, "DATA:ARB #3ab\n");      // header digits
+    Talk(*link, "DATA:ARB #15abcde\n");  // not whole float32 points
+    Talk(*link, "FREQ #14abcd\n");       // a block where none is taken
+    Talk(*link, "DATA:ARB #14abcd,1\n"); // more than the block
     EXPECT_EQ(Errors(*link), (std::vector<int>{-161, -161, -168, -108}));
     EXPECT_EQ(Talk(*link, "*OPC?\n"), "1\n");
 
@@ -103,7 +103,8 @@ TEST_P(ScpiTest, BlockBeyondTheBoardsBuffer)
 {
     Set();
     const size_t too_many = static_cast<size_t>(BackendOf(0).MaxSamples()) * 4 + 4;
-    const std::string header = "#9" + std::string(9 - std::to_string(too_many).size(), '0') + std::to_string(too_many);
+    const std::string header =
+        "#9" + std::string(9 - std::to_string(too_many).size(), '0') + std::to_string(too_many);
 
     // The raw socket cannot find the next message: the client is dropped.
     auto raw = Open();

@@ -92,8 +92,8 @@ class ScpiFolderTest : public ScpiTest {
 } // namespace orvane::scpi::test
 
 // Every suite over the BackendKind `kind`.
-#define ORVANE_SCPI_SUITES(prefix, kind)                                                                         \
-    INSTANTIATE_TEST_SUITE_P(prefix, ScpiTest, ::testing::Values(kind));                                         \
+#define ORVANE_SCPI_SUITES(prefix, kind)                                                                     \
+    INSTANTIATE_TEST_SUITE_P(prefix, ScpiTest, ::testing::Values(kind));                                     \
     INSTANTIATE_TEST_SUITE_P(prefix, ScpiFolderTest, ::testing::Values(kind))
 
 namespace orvane::scpi::test {
