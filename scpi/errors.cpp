@@ -143,7 +143,8 @@ std::string FormatEntry(const ErrorQueue::Entry& entry)
     for (char c : entry.text) {
         if (c == '"')
             out += '"';
-        out += c;
+        // A client's file name may carry control bytes; the answer does not.
+        out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
     }
     out += '"';
     return out;

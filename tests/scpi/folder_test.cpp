@@ -71,6 +71,9 @@ TEST_P(ScpiFolderTest, WaysOutAreRefused)
     EXPECT_FALSE(fs::exists(outside / "x.ini"));
     Talk(*link, "MMEM:LOAD:STAT 'missing'\n");
     EXPECT_EQ(Errors(*link), std::vector<int>{err::kFileNotFound});
+    // The name is told back without its control bytes.
+    Talk(*link, "MMEM:LOAD:STAT 'a\x01\tb'\n");
+    EXPECT_EQ(NextError(*link), "-256,\"File name not found;a??b.ini\"");
 }
 
 TEST_P(ScpiFolderTest, LinksInsideTheFolderAreFollowed)
