@@ -24,20 +24,16 @@ ORVANE_SCPI_SUITES(Fake, Fake());
 
 namespace {
 
-class ScpiFakeTest : public ScpiTest {
+class ScpiFakeTest : public ::testing::Test {
   protected:
-    ScpiFakeTest() = default;
-    // The fake's suites run with ScpiTest's parameter; this one has none.
     Instruments& Own()
     {
         if (!instruments_) {
             const std::vector<std::string> boards = {"DAC000", "DAC001"};
-            backend_ = std::make_shared<FakeBackend>("DAC000", boards);
-            instruments_ = MakeInstruments({backend_}, config);
+            instruments_ = MakeInstruments({std::make_shared<FakeBackend>("DAC000", boards)}, Config{});
         }
         return *instruments_;
     }
-    std::shared_ptr<FakeBackend> backend_;
     std::unique_ptr<Instruments> instruments_;
 };
 
