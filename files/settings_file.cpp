@@ -1,6 +1,7 @@
 #include "files/settings_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -213,7 +214,38 @@ int WriteSettingsFile(const std::string& path, const Data& s, int16_t mode, File
 
 namespace {
 
+// False when a value a set-up computes with is not a number: no limit of
+// an editor stands for it, so such a file is no set-up of this program.
+bool AllFinite(const Data& s)
+{
+    bool finite = std::isfinite(s.frequency) && std::isfinite(s.oscillation_stop_time);
+    for (const ChannelSetting& c : s.channel_list)
+        finite = finite && std::isfinite(c.amplitude) && std::isfinite(c.offset) && std::isfinite(c.duty) &&
+                 std::isfinite(c.phase) && std::isfinite(c.sweep_item1) && std::isfinite(c.sweep_item2);
+    return finite;
+}
+
+int ReadSettingsInto(LineReader& reader, Data& s, int16_t& mode, FileReport* report);
+
 int ReadSettings(LineReader& reader, Data& s, int16_t& mode, FileReport* report)
+{
+    // Read into a copy: a refused file leaves the caller's set-up and mode.
+    Data read = s;
+    int16_t read_mode = mode;
+    const int code = ReadSettingsInto(reader, read, read_mode, report);
+    if (code != result::kOk)
+        return code;
+    if (!AllFinite(read)) {
+        if (report)
+            report->failure = "a value that is not a finite number";
+        return result::kFileType;
+    }
+    s = std::move(read);
+    mode = read_mode;
+    return result::kOk;
+}
+
+int ReadSettingsInto(LineReader& reader, Data& s, int16_t& mode, FileReport* report)
 {
     auto refuse = [&](int code) {
         if (report)

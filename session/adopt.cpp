@@ -105,16 +105,30 @@ bool DocumentSession::AdoptLocked(Data incoming, int16_t mode, AdoptAs as, const
         return false;
     }
 
+    // What arrives is held to the limits the editors keep, so that the board
+    // never gets a value the set-up's limits do not allow; a value that is
+    // no number at all is refused.
+    auto held = [&] {
+        session::SettleChoices(s, mode);
+        if (session::HoldToLimits(s))
+            return true;
+        s = before;
+        return false;
+    };
     if (mode == 0) {
         ForceOneChannel(s);
         ForceOneChannel(incoming);
         TakeSetupFields(incoming, s);
         ApplyLoadedChannels(incoming, s, loading_path, &o.data_failures);
+        if (!held())
+            return false;
     } else {
-        ClampIncomingChannels(incoming, device_.MaxChannels());
+        ClampIncomingChannels(incoming, MaxChannels());
         ResizeChannelList(s, incoming.channels);
         TakeAdvancedFields(incoming, s);
         ApplyLoadedChannels(incoming, s, loading_path, &o.data_failures);
+        if (!held())
+            return false;
         if (!AdoptLoadedTiming(s)) {
             // The timing cannot work on this device: the document keeps its
             // own set-up (and its device), so that nothing half-loaded is

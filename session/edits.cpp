@@ -219,7 +219,7 @@ Outcome DocumentSession::ChooseBurstType(int16_t type)
         }
         s.oscillation_type = type;
         // A trigger burst's stop time is cut to the memory as soon as it shows.
-        if (IsTrigger(type) && session::SettleTriggerStop(s))
+        if (IsTrigger(type) && session::SettleBurst(s))
             Rebuild(o);
         o.accepted = ApplyBurstType(s, type);
         o.changed |= change::kSetup;

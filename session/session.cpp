@@ -274,7 +274,7 @@ void DocumentSession::SettleShownSetup(Outcome& o)
 {
     if (session::SettleChoices(records_.settings, records_.mode))
         o.changed |= change::kSetup | change::kChannels;
-    if (records_.mode == 1 && session::SettleTriggerStop(records_.settings)) {
+    if (records_.mode == 1 && session::SettleBurst(records_.settings)) {
         o.changed |= change::kSetup;
         Rebuild(o);
     }

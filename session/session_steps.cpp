@@ -1,5 +1,6 @@
 #include "session/session_steps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "edit/advanced_rules.h"
@@ -49,8 +50,21 @@ bool SettleChoices(Data& s, int16_t mode)
     return changed;
 }
 
-bool SettleTriggerStop(Data& s)
+bool SettleBurst(Data& s)
 {
+    if (s.oscillation_type == kAutoBurst) {
+        const Data before = s;
+        BurstCut r = CutBurstWaves(s, s.oscillation_wave_num);
+        if (r.stop_changed)
+            s.oscillation_stop_wave_num = r.stop_wave_num;
+        s.oscillation_wave_num = r.wave_num;
+        r = CutBurstStop(s, s.oscillation_stop_wave_num);
+        if (r.wave_changed)
+            s.oscillation_wave_num = r.wave_num;
+        s.oscillation_stop_wave_num = r.stop_wave_num;
+        return s.oscillation_wave_num != before.oscillation_wave_num ||
+               s.oscillation_stop_wave_num != before.oscillation_stop_wave_num;
+    }
     if (s.oscillation_type != kTriggerBurstRising && s.oscillation_type != kTriggerBurstFalling)
         return false;
     // As the panel reads the stop back from its box: in the box's text form.
@@ -65,6 +79,60 @@ bool SettleTriggerStop(Data& s)
         changed = true;
     }
     return changed;
+}
+
+namespace {
+
+float Held(float value, FieldLimits limits)
+{
+    return value < limits.low ? limits.low : value > limits.high ? limits.high : value;
+}
+
+bool Finite(const Data& s)
+{
+    bool finite = std::isfinite(s.frequency) && std::isfinite(s.oscillation_stop_time);
+    for (const ChannelSetting& c : s.channel_list)
+        finite = finite && std::isfinite(c.amplitude) && std::isfinite(c.offset) && std::isfinite(c.duty) &&
+                 std::isfinite(c.phase) && std::isfinite(c.sweep_item1) && std::isfinite(c.sweep_item2);
+    return finite;
+}
+
+} // namespace
+
+bool HoldToLimits(Data& s)
+{
+    if (!Finite(s))
+        return false;
+    const FormatCode frequency = FrequencyFormatCode(s.frequency_type, s.frequency_unit);
+    if (frequency != kNoFormat)
+        s.frequency = Held(s.frequency, LimitsOf(FieldKind::kFrequency, frequency));
+    if (s.flag_data_num != 0)
+        s.data_num = std::clamp(s.data_num, kMinDataNum, kMaxDataNum);
+    if (s.oscillation_type != kNoBurst) {
+        s.oscillation_wave_num = static_cast<int16_t>(
+            Held(static_cast<float>(s.oscillation_wave_num), LimitsOf(FieldKind::kCount, 0)));
+        s.oscillation_stop_wave_num = static_cast<int16_t>(
+            Held(static_cast<float>(s.oscillation_stop_wave_num), LimitsOf(FieldKind::kCountOrZero, 0)));
+        s.oscillation_stop_time = Held(s.oscillation_stop_time, LimitsOf(FieldKind::kFrequency, 4));
+    }
+    s.repeat_times = std::max(s.repeat_times, 0);
+    for (ChannelSetting& c : s.channel_list) {
+        const PanelSpan span = SpanForPanel(c.range);
+        const FormatCode level = LevelFormatCode(c.amplitude_unit);
+        c.amplitude = Held(c.amplitude, LimitsOf(FieldKind::kAmplitude, level));
+        c.offset = Held(c.offset, LimitsOf(FieldKind::kOffset, level, span.maximum, span.minimum));
+        c.duty = Held(c.duty, LimitsOf(FieldKind::kDuty, 2));
+        c.phase = Held(c.phase, LimitsOf(FieldKind::kPhase, 2));
+        c.sweep_time =
+            static_cast<int16_t>(Held(static_cast<float>(c.sweep_time), LimitsOf(FieldKind::kCount, 0)));
+        if (c.sweep != 0) {
+            const SweepRangeRule rule = SweepRangeRuleOf(s, c);
+            const FieldLimits limits = LimitsOf(rule.kind, rule.code, span.maximum, span.minimum);
+            c.sweep_item1 = Held(c.sweep_item1, limits);
+            c.sweep_item2 = Held(c.sweep_item2, limits);
+        }
+    }
+    return true;
 }
 
 bool ValidChannel(const Data& s, int channel)

@@ -16,10 +16,18 @@ namespace orvane::session {
 // does not have. True when anything changed.
 bool SettleChoices(Data& settings, int16_t mode);
 
-// A trigger burst's stop time held to what the burst memory takes, with four
-// decimals and at least 0.0001 s, as the Advanced panel holds it whenever it
-// shows it. True when anything changed.
-bool SettleTriggerStop(Data& settings);
+// A burst's counts held to what the burst memory takes, as the Advanced
+// panel holds typed ones: an auto burst's waves and stop waves together, a
+// trigger burst's stop time with four decimals and at least 0.0001 s. True
+// when anything changed.
+bool SettleBurst(Data& settings);
+
+// Every value of an arriving set-up (a settings file opened, imported or
+// loaded by orvane-cli) held to the limits the editors hold typed values to:
+// a value outside them becomes the nearest limit, one inside stays as it is.
+// False, with nothing changed, when a value is not a number at all (the
+// reader's refusal, 10003): no limit stands for it.
+bool HoldToLimits(Data& settings);
 
 // 0 <= channel < channels (and a record exists for it).
 bool ValidChannel(const Data& settings, int channel);

@@ -151,6 +151,18 @@ inline std::string SettingsFileText(int mode, const char* frequency, int channel
     return t;
 }
 
+// `text` with every line "key,old" of `key` reading "key,value".
+inline std::string WithValue(std::string text, const std::string& key, const std::string& value)
+{
+    for (size_t at = 0; (at = text.find("\n" + key + ",", at)) != std::string::npos;) {
+        const size_t begin = at + key.size() + 2;
+        const size_t end = text.find('\r', begin);
+        text.replace(begin, end - begin, value);
+        at = begin;
+    }
+    return text;
+}
+
 // Codes, named as the interface documents them.
 namespace code {
 inline constexpr int32_t kNotOpened = 50, kBadOpenMode = 10000, kStatusFailed = 10001, kFilePath = 10002,
@@ -484,11 +496,24 @@ inline const std::vector<MethodCase>& MethodCases()
           Get(M::kGetWave, {0}, {0}), RefuseText(M::kImport, "{dir}/missing", {}, kFilePath),
           RefuseText(M::kImport, "{dir}/data", {}, kFileType), DoText(M::kExport, "{dir}/UPPER.INI"),
           DoText(M::kImport, "{dir}/UPPER.INI.ini")}},
+        // 10 kHz needs a clock of 10 us; this board's shortest is 50 us.
         {"a set-up whose timing the device cannot run is refused by the panel",
-         kTwoDevices,
-         {{"slow.ini", SettingsFileText(1, "0.000100")}},
-         {kOpen, Do(M::kSetDevice, {2, 5, 0, 0}), DoText(M::kImport, "{dir}/slow", {}, kFileType),
+         "[DAC000]\nmin_clock_us = 50\n[DAC001]\n",
+         {{"fast.ini", SettingsFileText(1, "10000.000000")}},
+         {kOpen, Do(M::kSetDevice, {2, 5, 0, 0}), DoText(M::kImport, "{dir}/fast", {}, kFileType),
           Get(M::kGetDevice, {}, {2, 5, 0, 0}), Get(M::kGetChannel, {1}, {10, 0, 0, 0, 50, 0})}},
+
+        // What arrives is held to the editors' limits; no number is refused.
+        {"an imported set-up is held to the limits the setters apply",
+         kTwoDevices,
+         {{"loud.ini", WithValue(SettingsFileText(1, "20000.000000", 2), "amplitude", "1e30")}},
+         {kOpen, DoText(M::kImport, "{dir}/loud"), Get(M::kGetDevice, {}, {2, 10000, 0, 0}),
+          Get(M::kGetChannel, {1}, {20, 0.5, 0, 0, 40, 0})}},
+        {"an imported set-up with a value that is no number is refused",
+         kTwoDevices,
+         {{"nan.ini", SettingsFileText(1, "nan", 2)}},
+         {kOpen, Do(M::kSetDevice, {2, 5, 0, 0}), DoText(M::kImport, "{dir}/nan", {}, kFileType),
+          Get(M::kGetDevice, {}, {2, 5, 0, 0})}},
 
         // Data files.
         {"data files: one channel or all",

@@ -272,11 +272,9 @@ TEST_F(Cli, CapabilityOptionsDecideWhetherTheSetUpFits)
 
 TEST_F(Cli, FailuresGiveTheCodeAndItsText)
 {
-    Data burst; // an auto burst of 300 blocks of 1000 samples cannot be built
-    burst.oscillation_type = kAutoBurst;
-    burst.oscillation_wave_num = 150;
-    burst.oscillation_stop_wave_num = 150;
-    const std::string big = Setup(burst, "big.ini");
+    Data fast; // 10 kHz needs a clock of 10 us: a device whose shortest is 50 us cannot run it
+    fast.frequency = 10000.0f;
+    const std::string big = Setup(fast, "big.ini");
     const std::string foreign = Put("foreign.ini", "[Base]\r\nmode,0\r\n");
     const std::string ok = kExamples + "/sine.ini";
     const struct {
@@ -287,7 +285,7 @@ TEST_F(Cli, FailuresGiveTheCodeAndItsText)
         {{"info", "missing.ini"}, 1, "cannot read missing.ini: 10002 The setting file path is invalid"},
         {{"info", foreign}, 1, ": 10003 The setting file type is invalid"},
         {{"csv", "missing.ini", "x.csv"}, 1, ": 10002 "},
-        {{"csv", big, "x.csv"}, 1, "cannot build the output of " + big + ": 20009 "},
+        {{"csv", "--min-clock", "50", big, "x.csv"}, 1, "cannot build the output of " + big + ": 20009 "},
         {{"csv", ok, "no/such/folder/x.csv"}, 1, "cannot write no/such/folder/x.csv: 10002 "},
         {{"csv", "--channel", "1", ok, "x.csv"}, 1, ": 22000 Channel number is outside the settable range"},
         {{"convert", foreign, "x.ini"}, 1, ": 10003 "},
@@ -327,7 +325,7 @@ TEST_F(Cli, FailuresGiveTheCodeAndItsText)
         EXPECT_FALSE(fs::exists(Path("x.csv")) || fs::exists(Path("x.ini"))) << c.args[0];
     }
     // A set-up that does not fit is still described by info.
-    const Outcome o = Run({"info", big});
+    const Outcome o = Run({"info", "--min-clock", "50", big});
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(ParseJson(o.out).at("build_ok"), "false");
     EXPECT_EQ(ParseJson(o.out).at("solve_ok"), "false");
@@ -448,19 +446,31 @@ TEST_F(Cli, DataPathsLongerThanTheirLineLoadNothing)
 }
 
 // Values that are not numbers build no output: no data CSV is written.
-TEST_F(Cli, SamplesThatAreNotNumbersAreNotOutput)
+// A value that is no number is no set-up: refused with the reader's code.
+// One beyond the editors' limits is held to them, as the desktop program holds it.
+TEST_F(Cli, ValuesAreHeldToTheLimitsAndNoNumbersRefused)
 {
-    for (const char* value : {"nan", "inf", "1e309"}) {
+    auto with_amplitude = [&](const char* value) {
         std::string text = Slurp(kExamples + "/sine.ini");
         const size_t at = text.find("amplitude,");
         text = text.substr(0, at) + "amplitude," + value + text.substr(text.find("\r\n", at));
-        const std::string setup = Put("nan.ini", text);
+        return Put("nan.ini", text);
+    };
+    for (const char* value : {"nan", "inf", "1e309"}) {
+        const std::string setup = with_amplitude(value);
         const Outcome o = Run({"csv", setup, "x.csv"});
         EXPECT_EQ(o.exit_code, 1) << value;
-        EXPECT_NE(o.err.find(": 20009 "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(": 10003 "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("(a value that is not a finite number)"), std::string::npos) << o.err;
         EXPECT_FALSE(fs::exists(Path("x.csv")));
-        EXPECT_EQ(ParseJson(Run({"info", setup}).out).at("build_ok"), "false") << value;
+        EXPECT_EQ(Run({"info", setup}).exit_code, 1) << value;
     }
+    // 1e30 V of amplitude: the samples the board would get are those of 20 V.
+    const Outcome loud = Run({"csv", with_amplitude("1e30"), "x.csv"});
+    ASSERT_EQ(loud.exit_code, 0) << loud.err;
+    const std::string csv = Slurp(Path("x.csv"));
+    EXPECT_EQ(csv.find("e+"), std::string::npos);
+    EXPECT_NE(csv.find("\r\n20.000"), std::string::npos) << csv.substr(0, 400);
 }
 
 TEST_F(Cli, HelpForTheProgramAndEachCommand)

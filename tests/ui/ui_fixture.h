@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "device/dacdrv.h"
 #include "model/settings.h"
 #include "model/texts.h"
 #include "ui/app/child_frame.h"
@@ -45,6 +47,19 @@ inline QString ScreenshotFolder()
     const QString out = QString::fromLocal8Bit(dir);
     QDir().mkpath(out);
     return out;
+}
+
+// Board descriptions of the simulated driver, read again when the device list
+// is queried while no device is open.
+inline void UseBoard(const QString& path)
+{
+    if (path.isEmpty())
+        ::unsetenv("DACDRV_CONFIG");
+    else
+        ::setenv("DACDRV_CONFIG", path.toLocal8Bit().constData(), 1);
+    char name[kDriverTextCapacity];
+    char type[kDriverTextCapacity];
+    DacQueryDeviceName(0, name, type);
 }
 
 class UiFixture {
@@ -102,6 +117,17 @@ class UiFixture {
         child_ = frame_->NewDocument();
         frame_->show();
         return QTest::qWaitForWindowExposed(frame_.get());
+    }
+
+    // A new English window on the board `config` describes.
+    bool ReopenOnBoard(const std::string& config)
+    {
+        CloseFrame();
+        const QString path = Path("board.ini");
+        WriteFile(path, config);
+        UseBoard(path);
+        ForgetDialogs();
+        return OpenFrame(kLcidEnglish);
     }
 
     void CloseFrame()

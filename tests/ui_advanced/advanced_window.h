@@ -68,19 +68,6 @@ inline QStringList Items(const QComboBox* box)
     return items;
 }
 
-// Board descriptions of the simulated driver: it reads them again when the
-// device list is queried from the start while no device is open.
-inline void UseBoard(const QString& path)
-{
-    if (path.isEmpty())
-        ::unsetenv("DACDRV_CONFIG");
-    else
-        ::setenv("DACDRV_CONFIG", path.toLocal8Bit().constData(), 1);
-    char name[kDriverTextCapacity];
-    char type[kDriverTextCapacity];
-    DacQueryDeviceName(0, name, type);
-}
-
 } // namespace orvane::test
 
 class AdvancedWindowTest : public QObject, public UiFixture {

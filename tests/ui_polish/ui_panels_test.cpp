@@ -85,6 +85,7 @@ class UiPanelsTest : public QObject, public UiFixture {
         if (child_ && child_->Doc().running)
             child_->Stop();
         CloseFrame();
+        UseBoard(QString());
         SetDensityOverride(0);
     }
 
@@ -92,16 +93,20 @@ class UiPanelsTest : public QObject, public UiFixture {
 
     void outputTheBoardCannotHoldSaysWhy()
     {
+        // A board whose memory holds more than the output buffer.
+        QVERIFY(ReopenOnBoard("[DAC000]\nmemory = 1000000\n"));
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
         QVERIFY(PenPixels(Graph()->Surface(), 0) > 0);
-        // 16 channels of 1000 samples in a burst of 10 + 10 waves: more than
+        // 16 channels of 2000 samples in a burst of 10 + 6 waves: more than
         // the output buffer holds.
         QVERIFY(Arrange([](Data& s) {
             s.channels = 16;
             ResizeChannelList(s, 16);
+            s.flag_data_num = 1;
+            s.data_num = 2000;
             s.oscillation_type = kAutoBurst;
             s.oscillation_wave_num = 10;
-            s.oscillation_stop_wave_num = 10;
+            s.oscillation_stop_wave_num = 6;
         }));
 
         for (int attempt = 0; attempt < 2; ++attempt) {

@@ -43,19 +43,6 @@ QByteArray Contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Board descriptions of the simulated driver, read again when the device list
-// is queried while no device is open.
-void UseBoard(const QString& path)
-{
-    if (path.isEmpty())
-        ::unsetenv("DACDRV_CONFIG");
-    else
-        ::setenv("DACDRV_CONFIG", path.toLocal8Bit().constData(), 1);
-    char name[kDriverTextCapacity];
-    char type[kDriverTextCapacity];
-    DacQueryDeviceName(0, name, type);
-}
-
 bool IsGrid(QRgb c)
 {
     return c == ColorOf(kGridMinor).rgb() || c == ColorOf(kGridMajor).rgb();
@@ -97,16 +84,6 @@ class UiPolishTest : public QObject, public UiFixture {
         return copy;
     }
     // Reopens the main window on the board described by `config`.
-    bool ReopenOnBoard(const std::string& config)
-    {
-        CloseFrame();
-        const QString path = Path("board.ini");
-        WriteFile(path, config);
-        UseBoard(path);
-        ForgetDialogs();
-        return OpenFrame(kLcidEnglish);
-    }
-
   private slots:
     void initTestCase()
     {
@@ -207,14 +184,21 @@ class UiPolishTest : public QObject, public UiFixture {
 
     void saveDataOfAnUnbuildableSetupSaysWhy()
     {
+        // A board whose memory holds more than the output buffer: the set-up
+        // passes the timing, the buffer cannot take its samples: one box, no
+        // file.
+        QVERIFY(ReopenOnBoard("[DAC000]\nmemory = 1000000\n"));
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        // The panel accepts the set-up (channel 5 is not shown), the build
-        // refuses its samples: one box, no file.
         QVERIFY(Arrange([](Data& s) {
-            s.channels = 8;
-            ResizeChannelList(s, 8);
-            s.channel_list[5].amplitude = std::numeric_limits<float>::quiet_NaN();
+            s.channels = 16;
+            ResizeChannelList(s, 16);
+            s.flag_data_num = 1;
+            s.data_num = 2000;
+            s.oscillation_type = kAutoBurst;
+            s.oscillation_wave_num = 10;
+            s.oscillation_stop_wave_num = 6;
         }));
+        QVERIFY(!child_->Doc().output.built);
         for (int command : {cmd::kSaveChannel, cmd::kSaveAllChannels}) {
             ForgetDialogs();
             next_file_ = Path("samples.csv");
@@ -223,14 +207,13 @@ class UiPolishTest : public QObject, public UiFixture {
             QCOMPARE(boxes_.size(), size_t(1));
             QCOMPARE(boxes_[0].text, QString::fromStdString(LoadText(51015)));
         }
-        // A set-up the panel itself refuses has said so once already.
+        // A set-up the panel itself refuses (16 channels of 1000 samples in a
+        // memory of 4000) has said so once already.
+        QVERIFY(ReopenOnBoard("[DAC000]\nmemory = 4000\n"));
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
         QVERIFY(Arrange([](Data& s) {
-            s.channel_list[5].amplitude = 1.0f;
             s.channels = 16;
             ResizeChannelList(s, 16);
-            s.oscillation_type = kAutoBurst;
-            s.oscillation_wave_num = 10;
-            s.oscillation_stop_wave_num = 10;
         }));
         ForgetDialogs();
         next_file_ = Path("samples.csv");
