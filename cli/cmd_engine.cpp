@@ -13,6 +13,8 @@
 #include "files/data_csv.h"
 #include "files/settings_file.h"
 #include "model/result_codes.h"
+#include "model/texts.h"
+#include "synthesis/fidelity.h"
 
 namespace orvane::cli {
 namespace {
@@ -25,9 +27,56 @@ std::string JsonNumber(float v)
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
+std::string JsonNumber(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
 const char* JsonBool(bool b)
 {
     return b ? "true" : "false";
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// What the board will not play as set, one object per channel and kind.
+std::string JsonNotices(const Data& s, const GData& output)
+{
+    std::string out = "[";
+    for (const FidelityNotice& n : FidelityNotices(s, output)) {
+        if (out.size() > 1)
+            out += ", ";
+        out += "{\"channel\": " + std::to_string(n.channel);
+        if (n.kind == FidelityKind::kFewPoints) {
+            out += ", \"kind\": \"few_points\", \"points_per_period\": " + JsonNumber(n.points_per_period);
+        } else {
+            out += ", \"kind\": \"clipped\", \"low\": " + JsonNumber(n.low) +
+                   ", \"high\": " + JsonNumber(n.high) + ", \"minimum\": " + JsonNumber(n.minimum) +
+                   ", \"maximum\": " + JsonNumber(n.maximum) + ", \"unit\": \"" +
+                   (n.milliamperes ? "mA" : "V") + "\"";
+        }
+        out += ", \"text\": " + JsonString(FidelityText(n, kLcidEnglish)) + "}";
+    }
+    return out + "]";
 }
 
 int RunInfo(const std::vector<std::string>& given)
@@ -47,7 +96,8 @@ int RunInfo(const std::vector<std::string>& given)
               << ", \"period_count\": " << setup->output.period_count
               << ", \"wave_count\": " << JsonNumber(setup->wave_count) << ", \"channels\": " << s.channels
               << ", \"mode\": " << setup->mode << ", \"solve_ok\": " << JsonBool(setup->solve_ok)
-              << ", \"build_ok\": " << JsonBool(setup->build_ok) << "}\n";
+              << ", \"build_ok\": " << JsonBool(setup->build_ok)
+              << ", \"notices\": " << JsonNotices(s, setup->output) << "}\n";
     return 0;
 }
 
@@ -118,7 +168,11 @@ const std::string kInfoHelp =
     std::string("Loads a set-up as the desktop program does (the settings file, the arbitrary\n"
                 "data of its channels, the timing and the output buffer) and prints one\n"
                 "JSON object: frequency_hz, data_num, sampling_clock (microseconds),\n"
-                "period_count, wave_count, channels, mode, solve_ok, build_ok.\n"
+                "period_count, wave_count, channels, mode, solve_ok, build_ok, and notices:\n"
+                "what the board will not play as set, per channel (kind few_points: fewer\n"
+                "than 4 points per period, with points_per_period; kind clipped: samples\n"
+                "beyond the channel's range, with low, high, minimum, maximum and unit),\n"
+                "each with its text. Notices refuse nothing.\n"
                 "A set-up that does not fit is still reported, with solve_ok or build_ok\n"
                 "false. Relative data paths are looked for beside the settings file first.\n\n") +
     kDeviceCapsHelp;

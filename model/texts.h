@@ -60,6 +60,13 @@ inline constexpr int kFailedToLoad = 4466;
 inline constexpr int kError = 51000;
 inline constexpr int kSetOutputFailed = 51015;
 inline constexpr int kAllocationError = 60003;
+
+// What the board will not play as set (synthesis/fidelity.h): one channel's
+// notice, and a sentence naming the channels of each kind.
+inline constexpr int kFewPointsNotice = 60040;
+inline constexpr int kClippedNotice = 60041;
+inline constexpr int kFewPointsSummary = 60042;
+inline constexpr int kClippedSummary = 60043;
 } // namespace text
 
 } // namespace orvane

@@ -27,11 +27,6 @@ bool ChannelsUsable(const Data& s)
     return s.channels >= 1 && s.channels <= limit;
 }
 
-bool Sweeps(const ChannelSetting& ch)
-{
-    return ch.sweep != 0 && ch.sweep_time >= 1;
-}
-
 // trunc(q * m) mod 100000, never negative. The common case stays in 32 bits;
 // far-out products (only from unchecked freqrate values) go through double.
 inline int TableIndex(float q, float m)
@@ -270,7 +265,7 @@ void PlanTables(const Data& s, int64_t period, const GData& out, BuildWork& w)
     w.records = static_cast<int>(s.channel_list.size());
     for (int k = 0; k < w.records; ++k) {
         const ChannelSetting& ch = s.channel_list[k];
-        w.rate[k] = Sweeps(ch) ? period / ch.sweep_time : period;
+        w.rate[k] = TableRate(ch, period);
     }
     SynthesisContext context;
     context.period_count = static_cast<int32_t>(period);

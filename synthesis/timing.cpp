@@ -76,13 +76,23 @@ int32_t SweepPeriodCount(const Data& s)
     const size_t n = std::min(s.channel_list.size(), static_cast<size_t>(std::max<int>(s.channels, 0)));
     for (size_t k = 0; k < n; ++k) {
         const ChannelSetting& c = s.channel_list[k];
-        if (c.sweep == 0 || c.sweep_time < 1)
+        if (!SweepsTable(c))
             continue;
         p = std::lcm(p, static_cast<int64_t>(c.sweep_time));
         if (p > std::numeric_limits<int32_t>::max())
             return std::numeric_limits<int32_t>::max();
     }
     return static_cast<int32_t>(p);
+}
+
+bool SweepsTable(const ChannelSetting& channel)
+{
+    return channel.sweep != 0 && channel.sweep_time >= 1;
+}
+
+int64_t TableRate(const ChannelSetting& channel, int64_t period_count)
+{
+    return SweepsTable(channel) ? period_count / channel.sweep_time : period_count;
 }
 
 } // namespace orvane

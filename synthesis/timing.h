@@ -47,4 +47,11 @@ bool ClockInWindow(const Data& settings, float clock);
 // sweep times are 16-bit, so no true multiple is that prime).
 int32_t SweepPeriodCount(const Data& settings);
 
+// Whether a record's table spans a sweep: sweep on and sweep_time at least 1.
+bool SweepsTable(const ChannelSetting& channel);
+// Reads of a record's table per base block of `period_count` periods, before
+// its frequency magnification: period_count / sweep_time (integer division)
+// for a sweeping record, else period_count.
+int64_t TableRate(const ChannelSetting& channel, int64_t period_count);
+
 } // namespace orvane

@@ -110,7 +110,7 @@ TEST_F(Cli, InfoReportsEveryExample)
         ASSERT_EQ(o.exit_code, 0) << c.file << ": " << o.err;
         EXPECT_EQ(o.err, "") << c.file;
         const auto json = ParseJson(o.out);
-        EXPECT_EQ(json.size(), 9u) << o.out;
+        EXPECT_EQ(json.size(), 10u) << o.out;
         EXPECT_EQ(json.at("frequency_hz"), c.frequency_hz) << c.file;
         EXPECT_EQ(json.at("data_num"), c.data_num) << c.file;
         EXPECT_EQ(json.at("sampling_clock"), c.sampling_clock) << c.file;
@@ -120,7 +120,47 @@ TEST_F(Cli, InfoReportsEveryExample)
         EXPECT_EQ(json.at("mode"), c.mode) << c.file;
         EXPECT_EQ(json.at("solve_ok"), "true") << c.file;
         EXPECT_EQ(json.at("build_ok"), "true") << c.file;
+        EXPECT_EQ(json.at("notices"), "[]") << c.file;
     }
+}
+
+// What the board will not play as set, per channel: the output is still
+// built and the exit code is 0.
+TEST_F(Cli, InfoReportsTheFidelityNoticesPerChannel)
+{
+    Data s;
+    ResizeChannelList(s, 3);
+    s.channels = 3;
+    s.frequency = 1000.0f;
+    s.channel_list[0].sweep = 1;
+    s.channel_list[0].sweep_time = 10;
+    s.channel_list[0].sweep_item1 = 1000.0f;
+    s.channel_list[0].sweep_item2 = 2000.0f;
+    s.channel_list[1].waveform = kSquare;
+    s.channel_list[2].waveform = kTriangle;
+    const Outcome few = Run({"info", Setup(s, "few.ini")});
+    ASSERT_EQ(few.exit_code, 0) << few.err;
+    EXPECT_EQ(few.err, "");
+    EXPECT_NE(few.out.find("\"build_ok\": true"), std::string::npos) << few.out;
+    for (
+        const char* notice :
+        {R"({"channel": 0, "kind": "few_points", "points_per_period": 0.5, "text": "CH 0: fewer than 4 points per period (0.5): the waveform is not reproduced."})",
+         R"({"channel": 1, "kind": "few_points", "points_per_period": 1, "text": "CH 1: )",
+         R"({"channel": 2, "kind": "few_points", "points_per_period": 1, "text": "CH 2: )"})
+        EXPECT_NE(few.out.find(notice), std::string::npos) << notice << " in " << few.out;
+
+    Data clip;
+    ResizeChannelList(clip, 2);
+    clip.channels = 2;
+    clip.channel_list[1].amplitude = 8.0f;
+    clip.channel_list[1].offset = 3.0f;
+    const Outcome o = Run({"info", Setup(clip, "clip.ini")});
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_NE(
+        o.out.find(
+            R"("notices": [{"channel": 1, "kind": "clipped", "low": -5, "high": 11, "minimum": -10, "maximum": 10, "unit": "V", "text": "CH 1: the output reaches -5 to 11 V, beyond the range of -10 to 10 V: the board clips it."}]})"),
+        std::string::npos)
+        << o.out;
 }
 
 // The files the desktop program would write after loading the same set-up.

@@ -43,14 +43,24 @@ TEST(GraphAxis, LimitsAndUnitFollowChannelZeroRange)
 
 TEST(GraphLabels, OneKilohertzOnTenVoltRange)
 {
+    // The default font of the geometry: 7 units a character, 13 high.
     const AxisLimits axis = AxisForRange(0);
     const std::vector<GLabel> labels = ScreenLabels(800, 500, axis, "V", 1, 1.0f, 1000.0f);
     struct Expect {
         const char* text;
         int x, y;
     } expect[] = {
-        {" 10.0 ", 5, 20}, {"-10.0 ", 5, 440},   {"0.0 ", 10, 225},      {"  [V]", 5, 40},
-        {"0", 55, 460},    {"[sec] ", 760, 480}, {"0.00050 ", 397, 460}, {"0.00100", 740, 460},
+        // Value labels centred on the plot's top (20), bottom (450) and middle (235).
+        {" 10.0 ", 5, 14},
+        {"-10.0 ", 5, 444},
+        {"0.0 ", 10, 229},
+        {"  [V]", 5, 40},
+        {"[sec] ", 760, 480},
+        // Time labels centred on the left edge, the half-period line (417)
+        // and the right edge (780), kept inside the 800 wide surface.
+        {"0", 52, 460},
+        {"0.00050", 393, 460},
+        {"0.00100", 749, 460},
     };
     ASSERT_EQ(labels.size(), std::size(expect));
     for (const Expect& e : expect) {
@@ -60,7 +70,7 @@ TEST(GraphLabels, OneKilohertzOnTenVoltRange)
     }
 }
 
-TEST(GraphLabels, TimeFormatAndPlaceFollowThePeriod)
+TEST(GraphLabels, TimeFormatFollowsThePeriod)
 {
     struct Case {
         float frequency_hz;
@@ -68,13 +78,12 @@ TEST(GraphLabels, TimeFormatAndPlaceFollowThePeriod)
         float wave_count;
         const char* middle;
         const char* end;
-        int middle_x, end_x;
     } cases[] = {
-        {1000.0f, 2, 1.5f, "0.00150 ", "0.00300", 397, 740}, // p < 0.1
-        {10.0f, 1, 1.0f, "0.050 ", "0.100", 407, 760},       // p = 0.1: three decimals, right
-        {1.0f, 1, 1.0f, "0.500 ", "1.000", 407, 760},        {0.5f, 3, 1.0f, "3.000 ", "6.000", 407, 760},
-        {0.05f, 1, 1.0f, "10.00 ", "20.00", 407, 760}, // p 20
-        {0.001f, 1, 1.0f, "500 ", "1000", 407, 760},   // p 1000
+        {1000.0f, 2, 1.5f, "0.00150", "0.00300"}, // p < 0.1
+        {10.0f, 1, 1.0f, "0.050", "0.100"},       // p = 0.1: three decimals
+        {1.0f, 1, 1.0f, "0.500", "1.000"},        {0.5f, 3, 1.0f, "3.000", "6.000"},
+        {0.05f, 1, 1.0f, "10.00", "20.00"}, // p 20
+        {0.001f, 1, 1.0f, "500", "1000"},   // p 1000
     };
     for (const Case& c : cases) {
         const std::vector<GLabel> labels =
@@ -83,9 +92,45 @@ TEST(GraphLabels, TimeFormatAndPlaceFollowThePeriod)
         const GLabel* e = Find(labels, c.end);
         ASSERT_NE(m, nullptr) << c.frequency_hz << " " << c.middle;
         ASSERT_NE(e, nullptr) << c.frequency_hz << " " << c.end;
-        EXPECT_EQ(m->at.x, c.middle_x) << c.frequency_hz;
-        EXPECT_EQ(e->at.x, c.end_x) << c.frequency_hz;
+        // The middle of the plot is a grid line in each of these.
+        EXPECT_EQ(m->at.x + static_cast<int>(std::string(c.middle).size()) * 7 / 2, 55 + 725 / 2)
+            << c.frequency_hz;
+        // The end on the right edge (780), kept inside the surface.
+        const int end_width = static_cast<int>(std::string(c.end).size()) * 7;
+        EXPECT_EQ(e->at.x, std::min(780 - end_width / 2, 798 - end_width)) << c.frequency_hz;
     }
+    EXPECT_EQ(FormatTime(28.2, 0.1), "28.200");
+    EXPECT_EQ(FormatTime(0.0005, 0.001), "0.00050");
+}
+
+TEST(GraphLabels, ValueLabelsHaveNoNegativeZero)
+{
+    // The DAC-steps axis of a signal symmetric about 0 V has its middle a
+    // rounding error below zero.
+    struct Case {
+        float y_max, y_min;
+        int decimals;
+        const char* middle;
+    } cases[] = {
+        {0.5003052f, -0.50030524f, 1, "0.0 "},
+        {0.0020142f, -0.0020143f, 4, "0.0000 "},
+        {10.0f, -10.0f, 1, "0.0 "},
+        {10.0f, 0.0f, 1, "5.0 "},
+        {-0.01f, -0.03f, 2, "-0.02 "},
+    };
+    for (const Case& c : cases) {
+        AxisLimits axis = AxisForRange(0);
+        axis.y_max = c.y_max;
+        axis.y_min = c.y_min;
+        axis.decimals = c.decimals;
+        const std::vector<GLabel> labels = ScreenLabels(800, 500, axis, "V", 1, 1.0f, 1.0f);
+        EXPECT_EQ(labels[2].text, c.middle) << c.y_max;
+        for (const GLabel& l : labels)
+            EXPECT_EQ(l.text.find("-0.0 "), std::string::npos) << l.text;
+    }
+    EXPECT_EQ(FormatFixed(-0.00001, 1), "0.0");
+    EXPECT_EQ(FormatFixed(-0.05, 1), "-0.1");
+    EXPECT_EQ(FormatFixed(-0.0, 3), "0.000");
 }
 
 TEST(GraphLabels, UnitAndLimitsOfOtherRanges)
@@ -211,43 +256,62 @@ TEST(GraphGrid, LinesFollowDivisionsAndPeriods)
     EXPECT_EQ(GridLines(plot, 0.25f).size(), 9u); // no vertical line
 }
 
-TEST(GraphGrid, ManyPeriodsThinTheLinesOut)
+TEST(GraphGrid, ManyPeriodsNeverMakeAHatch)
 {
-    const GRect plot{55, 20, 780, 450}; // 725 wide
-    auto vertical = [&](float periods) {
-        std::vector<GLine> v;
-        for (const GLine& l : GridLines(plot, periods))
-            if (l.from.x == l.to.x)
-                v.push_back(l);
-        return v;
-    };
-    struct Case {
-        float periods;
-        size_t lines;
-        bool halves;
-    };
-    // 90 periods: half periods 4.03 px apart, all drawn. 100: whole periods
-    // only (7.25 px). 200 (3.6 px): every 2nd; 3e6: every 1e6-th... in the
-    // 1-2-5 steps, never closer than 4 px.
-    for (const Case c : {Case{90.0f, 179, true}, Case{100.0f, 99, false}, Case{200.0f, 99, false},
-                         Case{400.0f, 79, false}, Case{3.0e6f, 0, false}}) {
-        const std::vector<GLine> v = vertical(c.periods);
-        if (c.lines) {
-            EXPECT_EQ(v.size(), c.lines) << c.periods;
-        }
-        EXPECT_LE(v.size(), 725u / 4) << c.periods;
-        for (size_t i = 1; i < v.size(); ++i)
-            ASSERT_GE(v[i].from.x - v[i - 1].from.x, 3) << c.periods; // 4 px, truncated
-        if (!c.halves) {
-            for (const GLine& l : v)
-                EXPECT_TRUE(l.major) << c.periods;
+    // The screen at 800 and at 636 wide (1002 periods: 0.56 px a period) and
+    // the printed plot; 1 ... 1000 periods and beyond.
+    for (const GRect plot : {GRect{55, 20, 780, 450}, GRect{55, 20, 616, 450}, GRect{95, 123, 663, 600}}) {
+        std::vector<float> counts;
+        for (int n = 1; n <= 1000; ++n)
+            counts.push_back(static_cast<float>(n));
+        for (float n : {0.25f, 1.5f, 2.5f, 1002.0f, 5000.0f, 3.0e6f})
+            counts.push_back(n);
+        for (const float periods : counts) {
+            std::vector<GLine> v;
+            for (const GLine& l : GridLines(plot, periods))
+                if (l.from.x == l.to.x)
+                    v.push_back(l);
+            const double per_period = plot.width() / static_cast<double>(periods);
+            int last_major = -1000;
+            for (size_t i = 0; i < v.size(); ++i) {
+                ASSERT_GT(v[i].from.x, plot.left) << periods;
+                ASSERT_LT(v[i].from.x, plot.right) << periods;
+                if (i > 0) { // 6 px, truncated
+                    ASSERT_GE(v[i].from.x - v[i - 1].from.x, 5) << periods << " at " << v[i].from.x;
+                }
+                if (v[i].major) {
+                    ASSERT_GE(v[i].from.x - last_major, 23) << periods << " at " << v[i].from.x;
+                    last_major = v[i].from.x;
+                }
+            }
+            if (per_period >= kMinMajorSpacing) {
+                // Wide periods: every half period, whole periods major.
+                ASSERT_EQ(v.size(), static_cast<size_t>(std::ceil(2.0 * periods)) - 1) << periods;
+                for (size_t i = 0; i < v.size(); ++i) {
+                    EXPECT_EQ(v[i].major, i % 2 == 1) << periods;
+                    EXPECT_EQ(v[i].from.x,
+                              plot.left + static_cast<int>(plot.width() * static_cast<double>(i + 1) /
+                                                           (2 * periods)));
+                }
+            } else if (periods >= 2.0f && periods <= 1002.0f) {
+                ASSERT_FALSE(v.empty()) << periods; // thinned, never gone
+            }
         }
     }
-    EXPECT_DOUBLE_EQ(GridPeriodStep(7.25), 1.0);
-    EXPECT_DOUBLE_EQ(GridPeriodStep(3.6), 2.0);
-    EXPECT_DOUBLE_EQ(GridPeriodStep(1.0), 5.0);
-    EXPECT_DOUBLE_EQ(GridPeriodStep(0.3), 20.0);
-    EXPECT_FALSE(vertical(3.0e6f).empty()); // every 1 000 000th... still a few lines
+    // Majors in steps of 1, 2, 5, 10, ... periods, whole divisions between.
+    struct Case {
+        double pixels_per_period;
+        double step;
+        int per_major;
+    } cases[] = {
+        {362.5, 0.5, 2}, {24.0, 0.5, 2}, {20.0, 1.0, 2},  {8.06, 1.0, 5},
+        {5.0, 5.0, 1},   {2.42, 5.0, 2}, {0.56, 25.0, 2}, {0.3, 20.0, 5},
+    };
+    for (const Case& c : cases) {
+        const PeriodGrid g = PeriodGridFor(c.pixels_per_period);
+        EXPECT_DOUBLE_EQ(g.step, c.step) << c.pixels_per_period;
+        EXPECT_EQ(g.per_major, c.per_major) << c.pixels_per_period;
+    }
 }
 
 // Records what the plotter draws.
@@ -461,18 +525,21 @@ TEST(PrintedPage, AxisLabels)
     PageInput in = A4Page(1, 3.0f);
     const PageGeometry ten = PageLayout(in);
     ASSERT_EQ(ten.y_labels.size(), 11u);
-    const int spacing = (ten.box.height() - 50) / 10;
     for (int i = 0; i <= 10; ++i) {
         EXPECT_EQ(ten.y_labels[static_cast<size_t>(i)].text, std::to_string(10 - 2 * i));
-        EXPECT_EQ(ten.y_labels[static_cast<size_t>(i)].at.y, ten.plot.top + i * spacing);
+        // On the plot's edges and its horizontal grid lines.
+        EXPECT_EQ(ten.y_labels[static_cast<size_t>(i)].at.y, ten.plot.top + ten.plot.height() * i / 10);
     }
-    // "0", then one label per whole period below the period count.
-    ASSERT_EQ(ten.x_labels.size(), 3u);
-    EXPECT_EQ(ten.x_labels[0].text, "0");
-    EXPECT_EQ(ten.x_labels[1].text, "0.100 ");
-    EXPECT_EQ(ten.x_labels[2].text, "0.200 ");
-    const int x_spacing = (ten.box.width() - 75) / 3;
-    EXPECT_EQ(ten.x_labels[2].at.x - ten.x_labels[1].at.x, x_spacing);
+    // 3 periods of 0.1 s: a label at every half-period line, the end at the right edge.
+    const char* times[] = {"0", "0.050", "0.100", "0.150", "0.200", "0.250", "0.300"};
+    ASSERT_EQ(ten.x_labels.size(), std::size(times));
+    for (size_t i = 0; i < std::size(times); ++i) {
+        const GLabel& l = ten.x_labels[i];
+        EXPECT_EQ(l.text, times[i]);
+        const int centre = l.at.x + static_cast<int>(l.text.size()) * in.small_w / 2;
+        EXPECT_EQ(centre, PeriodX(ten.plot, 0.5 * static_cast<double>(i), 3.0f)) << l.text;
+        EXPECT_EQ(l.at.y, ten.plot.bottom + 3);
+    }
 
     // A 0 to 10 range is labelled in tenths of its span, matching the grid.
     in.y_max = 10.0f;
@@ -483,22 +550,87 @@ TEST(PrintedPage, AxisLabels)
     in.y_max = 5.0f;
     EXPECT_EQ(PageLayout(in).y_labels[1].text, "4.5");
 
-    // More periods than units of width: no pile of period labels.
+    // More periods than units of width: a few labels at thinned lines, no pile.
     in.periods = 5.0e6f;
-    EXPECT_EQ(PageLayout(in).x_labels.size(), 1u);
+    const PageGeometry far = PageLayout(in);
+    ASSERT_GE(far.x_labels.size(), 2u);
+    EXPECT_LE(far.x_labels.size(), 12u);
+    EXPECT_EQ(far.x_labels.back().text, "500000.000");
+}
 
-    // Many periods: labels that would run together are left out, the others
-    // stay at their periods and never overlap.
-    in.periods = 100.0f;
-    const PageGeometry many = PageLayout(in);
-    const int spacing100 = (many.box.width() - 75) / 100;
-    ASSERT_GT(many.x_labels.size(), 2u);
-    ASSERT_LT(many.x_labels.size(), 100u);
-    for (size_t i = 1; i < many.x_labels.size(); ++i) {
-        const GLabel& before = many.x_labels[i - 1];
-        const GLabel& l = many.x_labels[i];
-        EXPECT_EQ((l.at.x - many.plot.left) % spacing100, 0) << l.text;
-        EXPECT_GE(l.at.x, before.at.x + static_cast<int>(before.text.size()) * in.small_w) << l.text;
+// Where a time label stands: the x its text is centred on.
+int Centre(const GLabel& l, int char_width)
+{
+    return l.at.x + static_cast<int>(l.text.size()) * char_width / 2;
+}
+
+// The time axis of a plot of `periods` periods of `period` seconds: "0" at
+// the left edge, the duration at the right edge, every label between them on
+// a vertical grid line at the time it names, none over another, all within
+// left .. right.
+void ExpectTimeAxis(const std::vector<GLabel>& labels, const GRect& plot, float periods, double period,
+                    int char_width, int left, int right)
+{
+    const std::string at = std::to_string(periods);
+    ASSERT_GE(labels.size(), 2u) << at;
+    EXPECT_EQ(labels.front().text, "0") << at;
+    EXPECT_EQ(labels.back().text, FormatTime(periods * period, period)) << at;
+    std::vector<int> lines{plot.left, plot.right};
+    for (const GLine& l : GridLines(plot, periods))
+        if (l.from.x == l.to.x)
+            lines.push_back(l.from.x);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const GLabel& l = labels[i];
+        const int width = static_cast<int>(l.text.size()) * char_width;
+        ASSERT_GE(l.at.x, left) << at << " " << l.text;
+        ASSERT_LE(l.at.x + width, right) << at << " " << l.text;
+        if (i > 0) {
+            ASSERT_GE(l.at.x, labels[i - 1].at.x + static_cast<int>(labels[i - 1].text.size()) * char_width +
+                                  char_width)
+                << at << " " << l.text << " runs into " << labels[i - 1].text;
+        }
+        // Where its time is (the ends may be moved inside the bounds, never off their line).
+        const int x = PeriodX(plot, std::stod(l.text) / period, periods);
+        if (i == 0 || i + 1 == labels.size()) {
+            EXPECT_TRUE(l.at.x <= x && x <= l.at.x + width) << at << " " << l.text;
+            continue;
+        }
+        EXPECT_NEAR(Centre(l, char_width), x, 1) << at << " " << l.text;
+        bool on_line = false;
+        for (int line : lines)
+            on_line = on_line || std::abs(line - x) <= 1;
+        EXPECT_TRUE(on_line) << at << " " << l.text;
+    }
+}
+
+TEST(TimeAxis, LabelsStandAtTheirGridLinesFromOneToAThousandPeriods)
+{
+    for (int n = 1; n <= 1000; ++n) {
+        const float periods = static_cast<float>(n);
+        for (const float frequency : {10.0f, 1000.0f}) {
+            const double period = 1.0 / static_cast<double>(frequency);
+            // The printed page (and the PDF): every label that fits.
+            PageInput in = A4Page(2, periods);
+            in.frequency_hz = frequency;
+            const PageGeometry page = PageLayout(in);
+            ExpectTimeAxis(page.x_labels, page.plot, periods, period, in.small_w, page.box.left + 1,
+                           page.box.right - 1);
+            ASSERT_FALSE(HasFailure()) << "page, " << n << " periods at " << frequency << " Hz";
+            if (n <= 30) { // the plot holds a label at each of a few lines
+                EXPECT_GE(page.x_labels.size(), std::min<size_t>(static_cast<size_t>(n) + 1, 6u)) << n;
+            }
+
+            // The window at two sizes: start, middle line, end.
+            for (const auto& [w, h] : {std::pair{800, 500}, std::pair{420, 300}}) {
+                const ScreenGeometry g = ScreenLayout(w, h);
+                std::vector<GLabel> time;
+                for (const GLabel& l : ScreenLabels(w, h, AxisForRange(0), "V", n, 1.0f, frequency))
+                    if (l.at.y == h - 40)
+                        time.push_back(l);
+                ExpectTimeAxis(time, g.plot, periods, period, 7, 0, w - 2);
+                ASSERT_FALSE(HasFailure()) << "window " << w << ", " << n << " periods at " << frequency;
+            }
+        }
     }
 }
 

@@ -112,81 +112,191 @@ ScreenGeometry ScreenLayout(int width, int height)
     return g;
 }
 
-std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, const std::string& unit,
-                                 int32_t period_count, float wave_count, float frequency_hz)
+int LabelFont::Width(const std::string& text) const
 {
+    if (measure)
+        return measure(text);
+    return static_cast<int>(text.size()) * char_width;
+}
+
+std::string FormatFixed(double value, int decimals)
+{
+    std::string text = Format("%.*f", decimals, value);
+    // A value just below zero rounds to "-0.0": zero has no sign.
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+std::string FormatTime(double seconds, double period)
+{
+    int decimals = 0;
+    if (period < 0.1)
+        decimals = 5;
+    else if (period < 10)
+        decimals = 3;
+    else if (period < 100)
+        decimals = 2;
+    return FormatFixed(seconds, decimals);
+}
+
+std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, const std::string& unit,
+                                 int32_t period_count, float wave_count, float frequency_hz,
+                                 const LabelFont& font)
+{
+    const ScreenGeometry g = ScreenLayout(width, height);
     std::vector<GLabel> labels;
     const int d = axis.decimals;
-    labels.push_back({Format(" %.*f ", d, static_cast<double>(axis.y_max)), {5, 20}});
-    labels.push_back({Format("%.*f ", d, static_cast<double>(axis.y_min)), {5, height - 60}});
-    labels.push_back({Format("%.*f ", d, static_cast<double>((axis.y_min + axis.y_max) * 0.5f)),
-                      {10, (height - 70) / 2 + 10}});
+    // Centred on the plot's top and bottom edges and on its middle line.
+    const int half = font.height / 2;
+    const int middle_y = g.plot.top + g.plot.height() * (kGraphDivisions / 2) / kGraphDivisions;
+    labels.push_back({" " + FormatFixed(axis.y_max, d) + " ", {5, g.plot.top - half}});
+    labels.push_back({FormatFixed(axis.y_min, d) + " ", {5, g.plot.bottom - half}});
+    labels.push_back({FormatFixed((axis.y_min + axis.y_max) * 0.5f, d) + " ", {10, middle_y - half}});
     labels.push_back({"  [" + unit + "]", {5, 40}});
-    labels.push_back({"0", {55, height - 40}});
     labels.push_back({"[sec] ", {width - 40, height - 20}});
 
-    const double total = static_cast<double>(static_cast<float>(period_count) * wave_count) / frequency_hz;
-    const double period = 1.0 / frequency_hz;
-    const char* middle = "%.0f ";
-    const char* end = "%.0f";
-    if (period < 0.1) {
-        middle = "%.5f ";
-        end = "%.5f";
-    } else if (period < 10) {
-        middle = "%.3f ";
-        end = "%.3f";
-    } else if (period < 100) {
-        middle = "%.2f ";
-        end = "%.2f";
-    }
-    const int plot_width = width - 75;
-    const bool short_period = period < 0.1;
-    labels.push_back({Format(middle, total / 2), {plot_width / 2 + (short_period ? 35 : 45), height - 40}});
-    labels.push_back({Format(end, total), {short_period ? width - 60 : width - 40, height - 40}});
+    const float periods = static_cast<float>(period_count) * wave_count;
+    for (GLabel& l : TimeLabels(g.plot, std::isfinite(periods) && periods > 0.0f ? periods : 0.0f,
+                                frequency_hz, height - 40, font, 0, width - 2, false))
+        labels.push_back(std::move(l));
     return labels;
 }
+
+PeriodGrid PeriodGridFor(double pixels_per_period)
+{
+    PeriodGrid grid;
+    if (!(pixels_per_period > 0.0) || !std::isfinite(pixels_per_period))
+        return grid;
+    double major = 1.0;
+    for (int i = 0; major * pixels_per_period < kMinMajorSpacing && i < 80; ++i)
+        major *= i % 3 == 1 ? 2.5 : 2.0; // 1, 2, 5, 10, 20, 50, ...
+    // The finest whole division of the major step whose lines stay apart:
+    // half periods only between whole periods.
+    for (const int n : {10, 5, 4, 2}) {
+        const double step = major / n;
+        const bool whole = step >= 1.0 && std::floor(step) == step;
+        if ((whole || (major == 1.0 && step == 0.5)) && step * pixels_per_period >= kMinMinorSpacing)
+            return {step, n};
+    }
+    return {major, 1};
+}
+
+int PeriodX(const GRect& plot, double at, float periods)
+{
+    if (!(periods > 0.0f))
+        return plot.left;
+    return plot.left +
+           static_cast<int>(static_cast<double>(plot.width()) * at / static_cast<double>(periods));
+}
+
+namespace {
+
+struct GridPosition {
+    double at = 0.0; // periods from the start
+    bool major = false;
+};
+
+// The vertical lines inside the plot, left to right.
+std::vector<GridPosition> VerticalPositions(const GRect& plot, float periods)
+{
+    std::vector<GridPosition> positions;
+    if (plot.width() <= 0 || !(periods > 0.0f) || !std::isfinite(periods))
+        return positions;
+    const double pixels_per_period = static_cast<double>(plot.width()) / static_cast<double>(periods);
+    const PeriodGrid grid = PeriodGridFor(pixels_per_period);
+    if (!(grid.step * pixels_per_period >= kMinMinorSpacing))
+        return positions; // periods beyond any step: no lines rather than a hatch
+    for (int64_t j = 1;; ++j) {
+        const double at = static_cast<double>(j) * grid.step;
+        if (!(at < static_cast<double>(periods)))
+            break;
+        positions.push_back({at, j % grid.per_major == 0});
+    }
+    return positions;
+}
+
+} // namespace
 
 std::vector<GLine> GridLines(const GRect& plot, float periods)
 {
     std::vector<GLine> lines;
-    const int width = plot.width();
     const int height = plot.height();
     for (int i = 1; i < kGraphDivisions; ++i) {
         const int y = plot.top + height * i / kGraphDivisions;
         lines.push_back({{plot.left, y}, {plot.right, y}, i == kGraphDivisions / 2});
     }
-    if (width <= 0 || !(periods > 0.0f))
-        return lines;
-
-    // Every half period while the lines stay apart; else only the whole
-    // periods; else every k-th whole period (k = 2, 5, 10, 20, ...), so that
-    // many periods never turn the grid into a hatch.
-    const double halves = 2.0 * static_cast<double>(periods);
-    if (static_cast<double>(width) / halves >= kMinGridSpacing) {
-        for (int i = 1; i < halves; ++i) {
-            const int x = plot.left + static_cast<int>(static_cast<double>(width) * i / halves);
-            lines.push_back({{x, plot.top}, {x, plot.bottom}, i % 2 == 0});
-        }
-        return lines;
-    }
-    const double per_period = static_cast<double>(width) / static_cast<double>(periods);
-    const double k = GridPeriodStep(per_period);
-    for (double p = k; p < static_cast<double>(periods); p += k) {
-        const int x =
-            plot.left + static_cast<int>(static_cast<double>(width) * p / static_cast<double>(periods));
-        lines.push_back({{x, plot.top}, {x, plot.bottom}, true});
+    for (const GridPosition& p : VerticalPositions(plot, periods)) {
+        const int x = PeriodX(plot, p.at, periods);
+        lines.push_back({{x, plot.top}, {x, plot.bottom}, p.major});
     }
     return lines;
 }
 
-double GridPeriodStep(double pixels_per_period)
+std::vector<GLabel> TimeLabels(const GRect& plot, float periods, float frequency_hz, int top,
+                               const LabelFont& font, int left, int right, bool dense)
 {
-    if (!(pixels_per_period > 0.0))
-        return 1.0;
-    double k = 1.0;
-    for (int i = 0; k * pixels_per_period < kMinGridSpacing && i < 60; ++i)
-        k *= i % 3 == 1 ? 2.5 : 2.0; // 1, 2, 5, 10, 20, 50, ...
-    return k;
+    const double period = frequency_hz > 0.0f ? 1.0 / static_cast<double>(frequency_hz) : 0.0;
+    const bool has_span = periods > 0.0f && std::isfinite(periods) && period > 0.0 && std::isfinite(period);
+    // Centred on x, moved inside left..right.
+    auto place = [&](std::string text, int x) {
+        const int w = font.Width(text);
+        const int at = std::max(left, std::min(x - w / 2, right - w));
+        return GLabel{std::move(text), {at, top}};
+    };
+    auto end_of = [&](const GLabel& l) { return l.at.x + font.Width(l.text); };
+    const int gap = font.Width("0");
+
+    std::vector<GLabel> labels;
+    labels.push_back(place("0", plot.left));
+    if (!has_span)
+        return labels;
+    const double total = static_cast<double>(periods) * period;
+    GLabel last = place(FormatTime(total, period), plot.right);
+
+    const std::vector<GridPosition> lines = VerticalPositions(plot, periods);
+    std::vector<double> chosen;
+    if (dense && !lines.empty()) {
+        // The widest label decides how far apart labels must stand.
+        const double pixels_per_period = static_cast<double>(plot.width()) / static_cast<double>(periods);
+        const int widest = std::max(font.Width(last.text), font.Width(FormatTime(total / 2, period)));
+        const double needed = static_cast<double>(widest + gap);
+        const PeriodGrid grid = PeriodGridFor(pixels_per_period);
+        double step = grid.step;
+        if (step * pixels_per_period < needed) {
+            step = grid.major();
+            for (int i = 0; step * pixels_per_period < needed && i < 80; ++i)
+                step *= i % 3 == 1 ? 2.5 : 2.0; // majors x 1, 2, 5, 10, ...
+        }
+        for (int64_t j = 1; step * pixels_per_period >= needed; ++j) {
+            const double at = static_cast<double>(j) * step;
+            if (!(at < static_cast<double>(periods)))
+                break;
+            chosen.push_back(at);
+        }
+    } else if (!dense) {
+        // The one line nearest the middle; the middle itself without lines.
+        double best = static_cast<double>(periods) / 2;
+        double distance = -1.0;
+        for (const GridPosition& p : lines) {
+            const double d = std::fabs(p.at - static_cast<double>(periods) / 2);
+            if (distance < 0.0 || d < distance) {
+                distance = d;
+                best = p.at;
+            }
+        }
+        chosen.push_back(best);
+    }
+    for (const double at : chosen) {
+        GLabel l = place(FormatTime(at * period, period), PeriodX(plot, at, periods));
+        // Never over the label before it, nor over the end label.
+        if (l.at.x < end_of(labels.back()) + gap || end_of(l) + gap > last.at.x)
+            continue;
+        labels.push_back(std::move(l));
+    }
+    if (last.at.x >= end_of(labels.front()) + gap)
+        labels.push_back(std::move(last));
+    return labels;
 }
 
 TraceTarget ScreenTraceTarget(const GRect& plot, const GraphFeed& feed)
@@ -321,54 +431,40 @@ PageGeometry PageLayout(const PageInput& in)
     g.header_text = in.header;
 
     const int box_top = page.top + in.big_h + 5;
-    const int fitted =
-        page.bottom - 3 * in.big_h - 7 * in.small_h - box_top - in.channels * (in.small_h + 1) - 14;
+    const int rows = in.channels + static_cast<int>(in.notices.size());
+    const int fitted = page.bottom - 3 * in.big_h - 7 * in.small_h - box_top - rows * (in.small_h + 1) - 14;
     const int middle = (box_top + page.bottom) / 2;
     const int box_bottom = std::max(fitted, middle);
     g.box = {page.left, box_top, page.right, box_bottom};
     g.plot = {page.left + 20, box_top + 20, page.right - 55, box_bottom - 20};
 
-    // Value labels down the left side, one per grid line. The values follow
-    // the range (ten divisions of its span), so they match the grid for every
-    // range, not only for a span of 20.
-    const int y_spacing = (g.box.height() - 50) / kGraphDivisions;
+    // Value labels down the left side, one per horizontal line, the plot's
+    // edges included. The values follow the range (ten divisions of its
+    // span), so they match the grid for every range, not only for a span of 20.
     const float span = in.y_max - in.y_min;
     for (int i = 0; i <= kGraphDivisions; ++i) {
         const double value = static_cast<double>(in.y_max) - static_cast<double>(span) * i / kGraphDivisions;
         g.y_labels.push_back({Format("%.4g", std::fabs(value) < 1e-9 ? 0.0 : value),
-                              {g.plot.left - 3, g.plot.top + i * y_spacing}});
+                              {g.plot.left - 3, g.plot.top + g.plot.height() * i / kGraphDivisions}});
     }
 
-    // Time labels along the bottom at every whole period.
-    const int label_top = g.plot.bottom + 3;
-    g.x_labels.push_back({"0", {g.plot.left, label_top}});
-    if (in.periods > 0.0f && std::isfinite(in.periods)) {
-        const int x_spacing =
-            static_cast<int>(std::floor((g.box.width() - 75) / static_cast<double>(in.periods)));
-        const double period = 1.0 / static_cast<double>(in.frequency_hz);
-        // Each label stays at its period; one that would run into the label
-        // before it is left out (the text's trailing blank is the gap).
-        int free_from = g.plot.left + in.small_w;
-        if (x_spacing >= 1)
-            for (int i = 1; i < in.periods; ++i) {
-                const int x = g.plot.left + i * x_spacing;
-                if (x < free_from)
-                    continue;
-                std::string text = Format("%.3f ", i * period);
-                free_from = x + static_cast<int>(text.size()) * in.small_w;
-                g.x_labels.push_back({std::move(text), {x, label_top}});
-            }
-    }
+    // Time labels below the plot at its grid lines, within the box.
+    LabelFont small;
+    small.measure = in.small_measure;
+    small.char_width = in.small_w;
+    small.height = in.small_h;
+    g.x_labels = TimeLabels(g.plot, in.periods, in.frequency_hz, g.plot.bottom + 3, small, g.box.left + 1,
+                            g.box.right - 1, true);
 
     // Information block.
     g.column_width = page.width() / 4;
     int y = box_bottom + in.big_h + 1; // a blank line first
     auto heading = [&](int id) {
-        g.info.push_back({true, LoadText(id), "", y});
+        g.info.push_back({true, false, LoadText(id), "", y});
         y += in.big_h + 1;
     };
     auto row = [&](std::string label, std::string value) {
-        g.info.push_back({false, std::move(label), std::move(value), y});
+        g.info.push_back({false, false, std::move(label), std::move(value), y});
         y += in.small_h + 1;
     };
     heading(kInfoHeading);
@@ -379,6 +475,10 @@ PageGeometry PageLayout(const PageInput& in)
     row(LoadText(kInfoChannelNumber), LoadText(kInfoWaveform));
     for (const auto& [channel, waveform] : in.channel_rows)
         row(Format("channel %d", channel), Format("%d", waveform));
+    for (const std::string& notice : in.notices) {
+        g.info.push_back({false, true, notice, "", y});
+        y += in.small_h + 1;
+    }
 
     g.footer = {page.left, page.bottom - in.small_h, page.right, page.bottom};
     g.footer_text = Format("- %d -", 1);

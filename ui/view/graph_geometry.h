@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,19 +100,60 @@ struct ScreenGeometry {
 };
 ScreenGeometry ScreenLayout(int width, int height);
 
-// Labels of the screen graph; `unit` is the unit text ("V" or "mA").
-std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, const std::string& unit,
-                                 int32_t period_count, float wave_count, float frequency_hz);
+// The font a set of labels is drawn in: the advance of a text and the height
+// of its cell. Without a measure a character counts `char_width` units.
+struct LabelFont {
+    std::function<int(const std::string&)> measure;
+    int char_width = 7;
+    int height = 13;
+    int Width(const std::string& text) const;
+};
 
-// Grid inside `plot`: 9 horizontal lines (the fifth major) and vertical lines
-// every half period (whole periods major). Where half-period lines would
-// stand closer than kMinGridSpacing, only whole periods are drawn, and where
-// those would, every GridPeriodStep-th period.
-inline constexpr double kMinGridSpacing = 4.0; // pixels
+// A value label of `decimals` decimals, "%.*f"; never "-0.0" for a value
+// that rounds to zero.
+std::string FormatFixed(double value, int decimals);
+
+// Labels of the screen graph; `unit` is the unit text ("V" or "mA"). The
+// value labels stand centred on their lines (top, middle, bottom of the
+// plot); the time labels centred on vertical grid lines, "0" at the left edge
+// of the plot and the whole duration at its right edge, all inside the
+// surface.
+std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, const std::string& unit,
+                                 int32_t period_count, float wave_count, float frequency_hz,
+                                 const LabelFont& font = {});
+
+// The vertical grid: a line every `step` periods (0.5: half periods), every
+// `per_major`-th of them major. Major lines stand at least kMinMajorSpacing
+// apart, in steps of 1, 2, 5, 10, 20, ... periods; the lines between them at
+// least kMinMinorSpacing apart, or none. Wide periods keep half-period lines
+// and major whole periods.
+inline constexpr double kMinMajorSpacing = 24.0; // pixels
+inline constexpr double kMinMinorSpacing = 6.0;
+struct PeriodGrid {
+    double step = 0.5;
+    int per_major = 2;
+    double major() const { return step * per_major; }
+};
+PeriodGrid PeriodGridFor(double pixels_per_period);
+
+// Grid inside `plot`: 9 horizontal lines (the fifth major) and the vertical
+// lines of PeriodGridFor.
 std::vector<GLine> GridLines(const GRect& plot, float periods);
-// The periods between two vertical lines: 1, 2, 5, 10, 20, ... the first
-// that puts them kMinGridSpacing apart.
-double GridPeriodStep(double pixels_per_period);
+// x of the point `at` periods into a plot of `periods` periods: where the
+// grid line stands and its label is centred.
+int PeriodX(const GRect& plot, double at, float periods);
+
+// Time labels along the bottom of `plot`, their tops at `top`: "0" at the
+// left edge, the duration (periods x 1 / frequency_hz) at the right edge and
+// between them grid lines with their times, centred on the line and moved
+// only as far as needed to stay within `left` .. `right`. `dense`: every
+// line (or every major line, or every 2nd, 5th, ... one) whose labels keep a
+// character apart; else only the line nearest the middle.
+std::vector<GLabel> TimeLabels(const GRect& plot, float periods, float frequency_hz, int top,
+                               const LabelFont& font, int left, int right, bool dense);
+// A time in seconds as the labels show it, by the period p: below 0.1
+// "%.5f", below 10 "%.3f", below 100 "%.2f", else "%.0f".
+std::string FormatTime(double seconds, double period);
 
 // The trace plotter. Points are relative to the plot's top left; the sink gets
 // one continuous polyline per channel between restarts.
@@ -159,15 +201,17 @@ void PlotTraces(const TraceInput& input, const TraceTarget& target, TraceSink& s
 // The printed page, in logical units; `page` is the area inside the margins.
 struct PageInfoRow {
     bool heading = false; // large font across the page
+    bool wide = false;    // small font across the page (a notice)
     std::string label;    // column 1 (headings: the whole row)
     std::string value;    // column 2
     int y = 0;            // top of the row
 };
 struct PageInput {
     GRect page;
-    int big_h = 20;   // height of a blank in the large font
-    int small_h = 10; // and in the small font
-    int small_w = 6;  // width of a digit in the small font
+    int big_h = 20;                                       // height of a blank in the large font
+    int small_h = 10;                                     // and in the small font
+    int small_w = 6;                                      // width of a digit in the small font
+    std::function<int(const std::string&)> small_measure; // advance of a text (else small_w a character)
     int channels = 1;
     float y_max = 10.0f;
     float y_min = -10.0f;
@@ -177,14 +221,15 @@ struct PageInput {
     std::string file_name;
     std::string device;                            // "%s %s" of devname_name and devname
     std::vector<std::pair<int, int>> channel_rows; // channel field, waveform
+    std::vector<std::string> notices;              // what the board will not play as set, a row each
 };
 struct PageGeometry {
     GRect header; // right-aligned text
     std::string header_text;
     GRect box;
     GRect plot;
-    std::vector<GLabel> y_labels; // right-aligned to their x, vertically centred on y
-    std::vector<GLabel> x_labels; // centred on x, top at y
+    std::vector<GLabel> y_labels; // right-aligned to their x, vertically centred on y (their line)
+    std::vector<GLabel> x_labels; // top left of the text, centred on their line
     std::vector<PageInfoRow> info;
     int column_width = 0; // a quarter of the page width
     GRect footer;         // centred text

@@ -19,6 +19,7 @@
 
 #include "model/settings.h"
 #include "model/texts.h"
+#include "synthesis/fidelity.h"
 
 namespace orvane {
 namespace {
@@ -342,9 +343,13 @@ void GraphRenderer::PaintScreen(QPainter& painter, QSize size, const DocumentRec
     const GraphFeed feed = CurrentFeed(doc, feed_);
     AxisLimits axis = axis_;
     TraceInput in = TracesOn(doc, feed, axis, dac_steps_);
+    const QFontMetrics metrics = painter.fontMetrics();
+    LabelFont font;
+    font.measure = [&metrics](const std::string& text) { return metrics.horizontalAdvance(Q(text)); };
+    font.height = metrics.height();
     const std::vector<GLabel> labels =
         ScreenLabels(w, h, axis, UnitText().toStdString(), doc.output.period_count, doc.output.wave_count,
-                     doc.settings.frequency_hz);
+                     doc.settings.frequency_hz, font);
 
     auto background = [&] {
         painter.fillRect(0, 0, w, h, ColorOf(kGraphBackground));
@@ -359,14 +364,8 @@ void GraphRenderer::PaintScreen(QPainter& painter, QSize size, const DocumentRec
         painter.setPen(ColorOf(kGraphLabel));
         painter.setBackgroundMode(Qt::OpaqueMode);
         painter.setBackground(ColorOf(kGraphBackground));
-        for (const GLabel& l : labels) {
-            // A label that would run past the right edge (the end time of a
-            // long output, "16.000") moves left so that its last digit shows.
-            const QString text = Q(l.text);
-            GPoint at = l.at;
-            at.x = std::max(0, std::min(at.x, w - 2 - painter.fontMetrics().horizontalAdvance(text)));
-            DrawTextAt(painter, at, text);
-        }
+        for (const GLabel& l : labels)
+            DrawTextAt(painter, l.at, Q(l.text));
         painter.setBackgroundMode(Qt::TransparentMode);
         DrawGrid(painter, g.plot, feed.periods);
     };
@@ -393,7 +392,7 @@ void GraphRenderer::PaintScreen(QPainter& painter, QSize size, const DocumentRec
 
 PageGeometry GraphRenderer::PageFor(const PageDevice& device, const DocumentRecords& doc,
                                     const QString& title, const QDateTime& now, int big_h, int small_h,
-                                    int small_w) const
+                                    int small_w, std::function<int(const std::string&)> small_measure) const
 {
     const double to_units = device.screen_dpi / device.device_dpi;
     const int width = static_cast<int>(device.page_px.width() * to_units);
@@ -407,6 +406,7 @@ PageGeometry GraphRenderer::PageFor(const PageDevice& device, const DocumentReco
     in.big_h = big_h;
     in.small_h = small_h;
     in.small_w = small_w;
+    in.small_measure = std::move(small_measure);
     in.channels = s.channels;
     AxisLimits axis = axis_;
     TracesOn(doc, CurrentFeed(doc, feed_), axis, dac_steps_);
@@ -423,6 +423,8 @@ PageGeometry GraphRenderer::PageFor(const PageDevice& device, const DocumentReco
     for (int k = 0; k < rows; ++k)
         in.channel_rows.emplace_back(s.channel_list[static_cast<size_t>(k)].channel,
                                      s.channel_list[static_cast<size_t>(k)].waveform);
+    for (const FidelityNotice& n : FidelityNotices(s, doc.output))
+        in.notices.push_back(FidelityText(n, Language()));
     return PageLayout(in);
 }
 
@@ -445,9 +447,13 @@ void GraphRenderer::PaintPage(QPainter& painter, const PageDevice& device, const
     const int big_h = painter.fontMetrics().height();
     painter.setFont(small);
     const int small_h = painter.fontMetrics().height();
-    const int small_w = painter.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const QFontMetrics small_metrics = painter.fontMetrics();
+    const int small_w = small_metrics.horizontalAdvance(QLatin1Char('0'));
 
-    const PageGeometry g = PageFor(device, doc, title, now, big_h, small_h, small_w);
+    const PageGeometry g =
+        PageFor(device, doc, title, now, big_h, small_h, small_w, [&small_metrics](const std::string& text) {
+            return small_metrics.horizontalAdvance(Q(text));
+        });
     auto rect = [](const GRect& r) { return QRect(r.left, r.top, r.width(), r.height()); };
 
     painter.setFont(big);
@@ -479,6 +485,10 @@ void GraphRenderer::PaintPage(QPainter& painter, const PageDevice& device, const
         if (row.heading) {
             painter.setFont(big);
             painter.drawText(QRect(g.box.left, row.y, g.box.width(), big_h), Qt::AlignLeft | Qt::AlignTop,
+                             Q(row.label));
+        } else if (row.wide) {
+            painter.setFont(small);
+            painter.drawText(QRect(g.box.left, row.y, g.box.width(), small_h), Qt::AlignLeft | Qt::AlignTop,
                              Q(row.label));
         } else {
             painter.setFont(small);

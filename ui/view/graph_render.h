@@ -2,6 +2,9 @@
 // shared by the views, the printing paths and the command-line renderers.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <QDateTime>
 #include <QSize>
 #include <QString>
@@ -39,9 +42,12 @@ class GraphRenderer {
     };
     void PaintPage(QPainter& painter, const PageDevice& device, const DocumentRecords& doc,
                    const QString& title, const QDateTime& now) const;
-    // The page geometry PaintPage uses, in logical units.
+    // The page geometry PaintPage uses, in logical units; `small_measure`
+    // gives the advance of a text in the small font (else small_w a
+    // character).
     PageGeometry PageFor(const PageDevice& device, const DocumentRecords& doc, const QString& title,
-                         const QDateTime& now, int big_h, int small_h, int small_w = 6) const;
+                         const QDateTime& now, int big_h, int small_h, int small_w = 6,
+                         std::function<int(const std::string&)> small_measure = {}) const;
 
     // The DAC-steps view: each channel drawn as the codes the board outputs
     // at the device's resolution, on an axis zoomed in on them (screen and
