@@ -22,6 +22,7 @@
 
 #include "docket_dlg.h"
 #include "polyset_dlg.h"
+#include "sample_app.h"
 #include "tests/support/private_bus.h"
 
 namespace {
@@ -481,6 +482,27 @@ class SamplesTest : public QObject {
         QVERIFY(!nobus.Usable());
         QCOMPARE(messages_, QStringList{bind_failed});
         messages_.clear();
+    }
+
+    // Docket's window carries Orvane's icon, also where no icon theme has it
+    // (not installed, or a desktop without themes).
+    void docketHasItsIcon()
+    {
+        sample::PrepareApplication(*qApp, "Docket");
+        CDocketDlg docket(
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "icon"));
+        messages_.clear();
+        const QIcon icon = docket.windowIcon();
+        QVERIFY(!icon.isNull());
+        const QImage image = icon.pixmap(32, 32).toImage();
+        QVERIFY(!image.isNull());
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY2(drawn > 100, qPrintable(QString::number(drawn)));
+        QDBusConnection::disconnectFromBus("icon");
+        QApplication::setWindowIcon(QIcon());
     }
 };
 

@@ -69,6 +69,10 @@ class UiFixture {
     QTemporaryDir dir_;
     std::vector<BoxRecord> boxes_;
     std::optional<QString> next_file_; // the file dialog's answer
+    // What the file dialog answers once a replace question got No (the
+    // dialog opens again): by default the user cancels it.
+    std::optional<QString> file_after_no_;
+    std::vector<FileRequest> file_requests_; // how each file dialog was opened
     std::vector<QuestionRecord> questions_;
     bool next_answer_ = true; // the questions' answer: OK or Yes
 
@@ -95,9 +99,14 @@ class UiFixture {
         SetMessageBoxHook([this](const BoxRecord& b) { boxes_.push_back(b); });
         SetQuestionHook([this](const QuestionRecord& q) {
             questions_.push_back(q);
+            if (!next_answer_ && q.buttons == QuestionButtons::kYesNo)
+                next_file_ = file_after_no_;
             return next_answer_;
         });
-        SetFileDialogHook([this](const FileRequest&) { return next_file_; });
+        SetFileDialogHook([this](const FileRequest& r) {
+            file_requests_.push_back(r);
+            return next_file_;
+        });
         SetModalHook([modal_answer](QDialog&) { return modal_answer; });
     }
 
@@ -105,6 +114,8 @@ class UiFixture {
     {
         boxes_.clear();
         next_file_.reset();
+        file_after_no_.reset();
+        file_requests_.clear();
         questions_.clear();
         next_answer_ = true;
     }

@@ -140,18 +140,92 @@ class UiPanelsTest : public QObject, public UiFixture {
         QCOMPARE(Settings().frequency_hz, 1.0f);
         QCOMPARE(Shown(1003), QStringLiteral("1.0"));
         QVERIFY(boxes_.empty());
-        const QString why = frame_->statusBar()->currentMessage();
+        const QString why = frame_->StatusMessage();
         QVERIFY2(why.contains(QStringLiteral("number of data")), qPrintable(why));
 
         // An accepted change goes to the device and clears the message.
         Type(1003, QStringLiteral("1.5"));
         QCOMPARE(Settings().frequency_hz, 1.5f);
-        QVERIFY(frame_->statusBar()->currentMessage().isEmpty());
+        QVERIFY(frame_->StatusMessage().isEmpty());
+        QVERIFY(!frame_->MessagePane()->isVisible());
 
         QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
         QCOMPARE(child_->Doc().running, 0);
         for (int w = 0; w < kWaveformCount; ++w)
             QVERIFY(bar->Button(w)->isEnabled());
+    }
+
+    // The refusal is read whole, in both languages, at the window's first
+    // size, and stays while the pointer crosses the panel, until the next
+    // action.
+    void refusalFitsAndStaysUntilTheNextAction_data()
+    {
+        QTest::addColumn<int>("lcid");
+        QTest::newRow("English") << kLcidEnglish;
+        QTest::newRow("Japanese") << kLcidJapanese;
+    }
+    void refusalFitsAndStaysUntilTheNextAction()
+    {
+        QFETCH(int, lcid);
+        CloseFrame();
+        SetLanguage(lcid);
+        QVERIFY(OpenFrame(lcid));
+        QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);
+        QCOMPARE(child_->Doc().running, 1);
+        Type(1003, QStringLiteral("500"));
+        const QString why = QString::fromStdString(LoadText(60007));
+        QCOMPARE(frame_->StatusMessage(), why);
+        QLabel* pane = frame_->MessagePane();
+        QTest::qWait(20); // the status bar lays its panes out
+        QVERIFY(pane->isVisible());
+        QStringList lines = pane->text().split(QLatin1Char('\n'));
+        if (lcid == kLcidEnglish) // too long for one line at 885 px
+            QVERIFY2(lines.size() >= 2, qPrintable(pane->text()));
+        // Every word of it is there, each line inside the pane, the pane inside the bar.
+        QString joined = lines.join(lcid == kLcidJapanese ? QString() : QStringLiteral(" "));
+        if (lcid == kLcidJapanese)
+            joined.replace(QStringLiteral(":"), QStringLiteral(": "));
+        QCOMPARE(joined.simplified(), why.simplified());
+        for (const QString& line : lines)
+            QVERIFY2(pane->fontMetrics().horizontalAdvance(line) <= pane->width(), qPrintable(line));
+        QVERIFY(pane->height() >= lines.size() * pane->fontMetrics().lineSpacing() - 2);
+        const QRect in_bar(pane->mapTo(frame_->statusBar(), QPoint(0, 0)), pane->size());
+        QVERIFY(frame_->statusBar()->rect().contains(in_bar));
+
+        // The pointer crosses the number boxes and the buttons: it stays.
+        for (int id : {1003, 1020, 1021}) {
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(Edit(id), &enter);
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(Edit(id), &leave);
+        }
+        QTest::mouseMove(Find<QPushButton>(1025));
+        QCOMPARE(frame_->StatusMessage(), why);
+        QVERIFY(frame_->statusBar()->currentMessage().isEmpty());
+        // A prompt of the tool bar passes over it and gives it back.
+        QStatusTipEvent tip(frame_->Action(cmd::kOpen)->statusTip());
+        QApplication::sendEvent(frame_.get(), &tip);
+        QStatusTipEvent gone{QString()};
+        QApplication::sendEvent(frame_.get(), &gone);
+        QVERIFY(pane->isVisible());
+        QCOMPARE(frame_->StatusMessage(), why);
+
+        // The next action ends it: a click in the window.
+        QTest::mouseClick(Graph(), Qt::LeftButton);
+        QVERIFY(frame_->StatusMessage().isEmpty());
+        QVERIFY(!pane->isVisible());
+        // Refused again on Return (Advanced): it stays after the key that refused it.
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        QLineEdit* frequency = Edit(1003);
+        frequency->setFocus();
+        frequency->selectAll();
+        QTest::keyClicks(frequency, QStringLiteral("500"));
+        QTest::keyClick(frequency, Qt::Key_Return);
+        QCOMPARE(frame_->StatusMessage(), why);
+        QTest::keyClick(frequency, Qt::Key_Right); // the next key ends it
+        QVERIFY(frame_->StatusMessage().isEmpty());
+        child_->Stop();
+        SetLanguage(kLcidEnglish);
     }
 
     // ---- number boxes --------------------------------------------------------
@@ -187,14 +261,15 @@ class UiPanelsTest : public QObject, public UiFixture {
         }
         QVERIFY(boxes_.empty());
 
-        // Each box names its limits in its tip and the status bar, in its unit.
+        // Each box names its limits in its tip, in its unit; the status bar
+        // keeps what it shows (a refusal, a notice).
         auto tip = [&](int id) {
             QEvent enter(QEvent::Enter);
             QApplication::sendEvent(Edit(id), &enter);
             return Edit(id)->toolTip();
         };
         QCOMPARE(tip(1003), QStringLiteral("Accepted values: 0.1 to 10000.0 Hz"));
-        QCOMPARE(frame_->statusBar()->currentMessage(), Edit(1003)->toolTip());
+        QVERIFY(frame_->statusBar()->currentMessage().isEmpty());
         Choose(Find<QComboBox>(1029), 1);
         QCOMPARE(tip(1003), QStringLiteral("Accepted values: 0.0001 to 10.0000 kHz"));
         QCOMPARE(tip(1021), QStringLiteral("Accepted values: -10.000 to 10.000 V"));

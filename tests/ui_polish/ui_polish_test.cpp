@@ -21,6 +21,7 @@
 #include "device/cdac.h"
 #include "files/settings_file.h"
 #include "model/texts.h"
+#include "synthesis/synthesis.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/color_buttons.h"
 #include "ui/app/density.h"
@@ -149,6 +150,7 @@ class UiPolishTest : public QObject, public UiFixture {
         QVERIFY(child_->Doc().PathName().isEmpty());
 
         next_answer_ = true; // Yes: replaced
+        next_file_ = path;
         QVERIFY(frame_->RunCommand(cmd::kSaveAs));
         QCOMPARE(questions_.size(), size_t(2));
         QVERIFY(Contents(path).startsWith("[Settings]") || Contents(path) != "precious\n");
@@ -164,6 +166,71 @@ class UiPolishTest : public QObject, public UiFixture {
         QCOMPARE(questions_.size(), size_t(3));
         QVERIFY(Contents(Path("new.ini")).contains("frequency"));
         QVERIFY(boxes_.empty());
+    }
+
+    // A name without extension gets ".ini" (as the automation export does),
+    // the dialog starts in the document's folder with its name, and No to
+    // the replace question opens the dialog again.
+    void saveAsCompletesTheNameAndStartsAtTheDocument()
+    {
+        struct Case {
+            const char* typed;
+            const char* written;
+        } cases[] = {{"plain", "plain.ini"},
+                     {"dotted.v2", "dotted.v2.ini"},
+                     {"kept.ini", "kept.ini"},
+                     {"upper.INI", "upper.INI.ini"}};
+        for (const Case& c : cases) {
+            next_file_ = Path(c.typed);
+            QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+            QVERIFY2(Contents(Path(c.written)).startsWith("Generator Waveform"), c.written);
+            QCOMPARE(child_->Doc().PathName(), Path(c.written));
+            QVERIFY(!QFile::exists(Path(c.typed)) || QString::fromLatin1(c.typed) == c.written);
+        }
+        QVERIFY(boxes_.empty());
+
+        // The next Save As starts at the file the document now is.
+        file_requests_.clear();
+        next_file_.reset(); // cancelled
+        QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        QCOMPARE(file_requests_.size(), size_t(1));
+        QCOMPARE(file_requests_[0].start, Path("upper.INI.ini"));
+        // An opened file is where its Save As starts; a new document starts
+        // with its title as the name.
+        const QString opened = Path("opened.ini");
+        QFile::copy(QStringLiteral(ORVANE_EXAMPLES "/sine.ini"), opened);
+        QFile(opened).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        next_file_ = opened;
+        QVERIFY(frame_->RunCommand(cmd::kOpen));
+        file_requests_.clear();
+        next_file_.reset();
+        QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        QCOMPARE(file_requests_.back().start, opened);
+        CloseFrame();
+        QVERIFY(OpenFrame(kLcidEnglish));
+        file_requests_.clear();
+        QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        QCOMPARE(QFileInfo(file_requests_.back().start).fileName(),
+                 child_->Doc().Title() + QStringLiteral(".ini"));
+
+        // "keep" is "keep.ini", which exists: asked; No opens the dialog again
+        // at that name, where the user picks another.
+        const QString keep = Path("keep.ini");
+        WriteFile(keep, "precious\n");
+        questions_.clear();
+        file_requests_.clear();
+        next_file_ = Path("keep");
+        next_answer_ = false;
+        file_after_no_ = Path("other");
+        QVERIFY(frame_->RunCommand(cmd::kSaveAs));
+        QCOMPARE(questions_.size(), size_t(1));
+        QVERIFY(questions_[0].text.contains(QStringLiteral("keep.ini already exists")));
+        QCOMPARE(file_requests_.size(), size_t(2));
+        QCOMPARE(file_requests_[1].start, keep);
+        QCOMPARE(Contents(keep), QByteArray("precious\n"));
+        QVERIFY(Contents(Path("other.ini")).startsWith("Generator Waveform"));
+        QCOMPARE(child_->Doc().PathName(), Path("other.ini"));
+        next_answer_ = true;
     }
 
     void theCapacityBoxSaysWhy()
@@ -374,32 +441,216 @@ class UiPolishTest : public QObject, public UiFixture {
         }
     }
 
+    // A lock that is off is greyed in every look: its text stands out less
+    // from the bar than a lock that is on.
+    void lockPanesGreyWhenOffInEveryLook_data()
+    {
+        QTest::addColumn<int>("look");
+        for (int look : {205, 206, 207, 208, 209, 210, 215, 216, 217, 218, 219, 300})
+            QTest::newRow(qPrintable(QString::number(look))) << look;
+    }
+    void lockPanesGreyWhenOffInEveryLook()
+    {
+        QFETCH(int, look);
+        CloseFrame();
+        frame_ = std::make_unique<CMainFrame>(kLcidEnglish, look);
+        child_ = frame_->NewDocument();
+        frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
+        auto* pane = frame_->findChild<QLabel*>(QStringLiteral("59137"));
+        QVERIFY(pane);
+        pane->show(); // the offscreen platform has no lock states: shown by hand
+        QTest::qWait(10);
+        // How far the text's most distinct pixel is from the bar behind it.
+        auto contrast = [&](bool on) {
+            pane->setEnabled(on);
+            const QImage image = pane->parentWidget()->grab(pane->geometry()).toImage();
+            const QColor back = image.pixelColor(1, 1);
+            int best = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    best =
+                        std::max(best, std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) +
+                                           std::abs(c.blue() - back.blue()));
+                }
+            return best;
+        };
+        const int on = contrast(true);
+        const int off = contrast(false);
+        QVERIFY2(on > 150, qPrintable(QStringLiteral("on %1").arg(on)));
+        QVERIFY2(off < on - 100, qPrintable(QStringLiteral("on %1, off %2").arg(on).arg(off)));
+        QVERIFY2(off > 40, qPrintable(QStringLiteral("off %1: still readable").arg(off)));
+    }
+
     // ---- the graph ---------------------------------------------------------
 
+    void manyPeriodsKeepTheGridOpen_data()
+    {
+        QTest::addColumn<int>("periods");
+        for (int n : {300, 900, 1002, 5000})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
     void manyPeriodsKeepTheGridOpen()
     {
+        QFETCH(int, periods);
         auto* view = qobject_cast<COrvaneView*>(child_->GraphView());
         QVERIFY(view);
-        child_->Doc().ShownRecords().output.period_count = 300; // 600 half periods across the plot
+        child_->Doc().ShownRecords().output.period_count = periods;
         view->RefreshGraph();
         const QImage& image = view->Surface();
         const int w = image.width();
         QVERIFY(w > 200);
-        // Just below the plot's top edge: grid lines only, no trace.
+        // Just below the plot's top edge: grid lines only, no trace. Major
+        // lines (2 px, solid) never closer than 24 px: no hatch.
         const int y = 22;
+        const QRgb major = ColorOf(kGridMajor).rgb();
         int last = -100;
+        int last_major = -100;
         int lines = 0;
         for (int x = 56; x < w - 21; ++x) {
             if (!IsGrid(image.pixel(x, y)))
                 continue;
             if (x - last > 1) { // a 2-pixel major line is one line
-                QVERIFY2(x - last >= 3, qPrintable(QStringLiteral("lines at %1 and %2").arg(last).arg(x)));
+                QVERIFY2(x - last >= 5, qPrintable(QStringLiteral("lines at %1 and %2").arg(last).arg(x)));
                 ++lines;
+                if (image.pixel(x, y) == major) {
+                    QVERIFY2(x - last_major >= 23,
+                             qPrintable(QStringLiteral("major lines at %1 and %2").arg(last_major).arg(x)));
+                    last_major = x;
+                }
             }
             last = x;
         }
         QVERIFY(lines > 0);
-        QVERIFY(lines <= (w - 75) / 4);
+        QVERIFY(lines <= (w - 75) / 6);
+    }
+
+    // What the board will not play as set is said in the status bar and on
+    // the printout; the set-up stays as it is.
+    void fidelityNoticesInTheStatusBarAndThePrintout()
+    {
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        Data& s = Settings();
+        s.channels = 3;
+        ResizeChannelList(s, 3);
+        s.frequency = 1000.0f;
+        s.channel_list[0].sweep = 1;
+        s.channel_list[0].sweep_time = 10;
+        s.channel_list[0].sweep_item1 = 1000.0f;
+        s.channel_list[0].sweep_item2 = 2000.0f;
+        s.channel_list[1].waveform = kSquare;
+        s.channel_list[2].waveform = kTriangle;
+        QVERIFY(SolveTiming(s, SweepPeriodCount(s)).ok);
+        QCOMPARE(child_->Doc().Rebuild(), 1);
+        child_->RefreshGraph(); // as every accepted edit does
+        QLabel* pane = frame_->MessagePane();
+        QVERIFY(pane->isVisible());
+        const QString shown = pane->text().split(QLatin1Char('\n')).join(QLatin1Char(' '));
+        QVERIFY2(shown.contains(QStringLiteral("Fewer than 4 points per period on CH 0, CH 1, CH 2")),
+                 qPrintable(shown));
+        QVERIFY2(pane->toolTip().contains(QStringLiteral("CH 1: fewer than 4 points per period (1)")),
+                 qPrintable(pane->toolTip()));
+        QVERIFY(boxes_.empty());
+        QCOMPARE(s.channels, int16_t(3)); // nothing refused
+        QCOMPARE(s.channel_list[0].sweep, int16_t(1));
+
+        // The printout (and its preview) carries a row per notice.
+        auto* view = qobject_cast<COrvaneView*>(child_->GraphView());
+        const PageGeometry page = view->Renderer().PageFor({}, child_->Doc(), QString(), QDateTime(), 20, 10);
+        QStringList rows;
+        for (const PageInfoRow& r : page.info)
+            if (r.wide)
+                rows << QString::fromStdString(r.label);
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows[0].startsWith(QStringLiteral("CH 0: fewer than 4 points per period (0.5)")),
+                 qPrintable(rows[0]));
+
+        // A refusal and the notices side by side; a click ends the refusal only.
+        frame_->ShowStatusMessage(QStringLiteral("refused"));
+        QVERIFY(pane->text().startsWith(QStringLiteral("refused\n")));
+        QTest::mouseClick(child_->GraphView(), Qt::LeftButton);
+        QVERIFY(!pane->text().contains(QStringLiteral("refused")));
+        QVERIFY(pane->isVisible());
+
+        // Set right, the notices go.
+        s.channel_list[0].sweep = 0;
+        s.frequency = 10.0f;
+        QVERIFY(SolveTiming(s, SweepPeriodCount(s)).ok);
+        QCOMPARE(child_->Doc().Rebuild(), 1);
+        child_->RefreshGraph();
+        QVERIFY(!pane->isVisible());
+    }
+
+    // With ORVANE_SCREENSHOTS: the window, the print preview and the status
+    // bar's notices over 1 ... 900 periods, in English and Japanese.
+    void timeAxisPictures()
+    {
+        const QString out = ScreenshotFolder();
+        if (out.isEmpty())
+            QSKIP("ORVANE_SCREENSHOTS not set");
+        for (int lcid : {kLcidEnglish, kLcidJapanese}) {
+            const QString lang = lcid == kLcidEnglish ? QStringLiteral("en") : QStringLiteral("ja");
+            CloseFrame();
+            SetLanguage(lcid);
+            InstallQtTranslations(lcid);
+            ForgetDialogs();
+            QVERIFY(OpenFrame(lcid));
+            QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+            for (int periods : {1, 30, 60, 300, 900}) {
+                // A sine through them all and a square whose duty sweep spans them.
+                Data& s = Settings();
+                s.channels = 2;
+                ResizeChannelList(s, 2);
+                s.frequency = 10.0f;
+                s.flag_data_num = 1;
+                s.data_num = 10000;
+                s.channel_list[0].amplitude = 5.0f;
+                s.channel_list[1].waveform = kSquare;
+                s.channel_list[1].amplitude = 3.0f;
+                s.channel_list[1].sweep = 1;
+                s.channel_list[1].sweep_time = static_cast<int16_t>(periods);
+                s.channel_list[1].sweep_item1 = 50.0f;
+                s.channel_list[1].sweep_item2 = 50.0f;
+                QVERIFY(SolveTiming(s, SweepPeriodCount(s)).ok);
+                child_->Doc().UpdateAllViews();
+                QCOMPARE(child_->Doc().Rebuild(), 1);
+                child_->RefreshGraph();
+                QTest::qWait(50);
+                const QString name = QStringLiteral("/periods%1_%2").arg(periods).arg(lang);
+                frame_->grab().save(out + name + QStringLiteral("_window.png"));
+                SetModalHook([&](QDialog& preview) {
+                    preview.resize(900, 1100);
+                    preview.show();
+                    QTest::qWait(300);
+                    preview.grab().save(out + name + QStringLiteral("_preview.png"));
+                    return int(QDialog::Accepted);
+                });
+                QVERIFY(frame_->RunCommand(cmd::kPrintPreview));
+                InstallHooks(1);
+            }
+            // The users' set-up: notices in the status bar.
+            Data& s = Settings();
+            s.channels = 3;
+            ResizeChannelList(s, 3);
+            s.frequency = 1000.0f;
+            s.flag_data_num = 0;
+            s.channel_list[1].sweep = 0;
+            s.channel_list[0].sweep = 1;
+            s.channel_list[0].sweep_time = 10;
+            s.channel_list[0].sweep_item1 = 1000.0f;
+            s.channel_list[0].sweep_item2 = 2000.0f;
+            s.channel_list[1].waveform = kSquare;
+            s.channel_list[2].waveform = kTriangle;
+            QVERIFY(SolveTiming(s, SweepPeriodCount(s)).ok);
+            child_->Doc().UpdateAllViews();
+            QCOMPARE(child_->Doc().Rebuild(), 1);
+            child_->RefreshGraph();
+            QTest::qWait(50);
+            frame_->grab().save(out + QStringLiteral("/notices_%1.png").arg(lang));
+        }
+        SetLanguage(kLcidEnglish);
+        InstallQtTranslations(kLcidEnglish);
     }
 
     void dacStepsView()

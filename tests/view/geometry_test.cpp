@@ -128,9 +128,9 @@ TEST(GraphLabels, ValueLabelsHaveNoNegativeZero)
         for (const GLabel& l : labels)
             EXPECT_EQ(l.text.find("-0.0 "), std::string::npos) << l.text;
     }
-    EXPECT_EQ(FormatFixed(-0.00001, 1), "0.0");
-    EXPECT_EQ(FormatFixed(-0.05, 1), "-0.1");
-    EXPECT_EQ(FormatFixed(-0.0, 3), "0.000");
+    EXPECT_EQ(FormatLabel(-0.00001, 1), "0.0");
+    EXPECT_EQ(FormatLabel(-0.05, 1), "-0.1");
+    EXPECT_EQ(FormatLabel(-0.0, 3), "0.000");
 }
 
 TEST(GraphLabels, UnitAndLimitsOfOtherRanges)

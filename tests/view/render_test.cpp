@@ -2,7 +2,9 @@
 // commands, rendered offscreen and checked from their pixels and their text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,8 +18,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include "model/texts.h"
+#include "synthesis/synthesis.h"
 #include "ui/doc/orvane_doc.h"
 #include "ui/doc/ui_hooks.h"
 #include "ui/doc/ui_text.h"
@@ -304,6 +308,191 @@ TEST(PagePdf, JapanesePageAndTimeStamp)
     EXPECT_NE(text.find("- 1 -"), std::string::npos) << text;
 
     EXPECT_FALSE(WritePagePdf(*doc, "x", dir.filePath("missing/folder/x.pdf"), QDateTime::currentDateTime()));
+}
+
+// A word of a PDF page and its box, in points.
+struct PdfWord {
+    std::string text;
+    double x_min, x_max, y_min, y_max;
+    double x() const { return (x_min + x_max) / 2; }
+    double y() const { return (y_min + y_max) / 2; }
+};
+
+bool IsNumber(const std::string& text)
+{
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size();
+}
+
+std::vector<PdfWord> PdfWords(const QString& path)
+{
+    QProcess p;
+    p.start("pdftotext", {"-bbox", path, "-"});
+    std::vector<PdfWord> words;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return words;
+    QXmlStreamReader xml(p.readAllStandardOutput());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("word"))
+            continue;
+        const auto a = xml.attributes();
+        PdfWord w;
+        w.x_min = a.value("xMin").toDouble();
+        w.x_max = a.value("xMax").toDouble();
+        w.y_min = a.value("yMin").toDouble();
+        w.y_max = a.value("yMax").toDouble();
+        w.text = xml.readElementText().toStdString();
+        words.push_back(w);
+    }
+    return words;
+}
+
+// The rows of a page, rendered at 144 dpi, that a horizontal line crosses:
+// dark (frames) or grey (grid), in points from the top.
+std::vector<double> LineRows(const QString& pdf, bool grey)
+{
+    const QString stem = pdf + "-lines";
+    QProcess p;
+    p.start("pdftoppm", {"-png", "-r", "144", "-singlefile", pdf, stem});
+    std::vector<double> rows;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return rows;
+    const QImage image(stem + ".png");
+    for (int y = 0; y < image.height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const bool neutral = std::abs(c.red() - c.green()) < 10 && std::abs(c.red() - c.blue()) < 10;
+            count += neutral && (grey ? c.red() > 90 && c.red() < 215 : c.red() < 90);
+        }
+        if (count > image.width() / (grey ? 5 : 3))
+            rows.push_back(y / 2.0);
+    }
+    return rows;
+}
+
+// Whether `y` is within `tolerance` of one of `rows`.
+bool NearRow(const std::vector<double>& rows, double y, double tolerance)
+{
+    for (double r : rows)
+        if (std::fabs(r - y) <= tolerance)
+            return true;
+    return false;
+}
+
+// `periods` periods of 0.1 s: a square whose duty sweep spans them all, and a
+// sine that runs through them, 10000 points a block; both small, near +9 and
+// -9 V, so that the grid lines between them stay clear.
+std::unique_ptr<DocumentRecords> PeriodsDoc(int periods)
+{
+    auto doc = std::make_unique<DocumentRecords>();
+    Data& s = doc->settings;
+    ResizeChannelList(s, 2);
+    s.channels = 2;
+    s.frequency = 10.0f;
+    s.flag_data_num = 1;
+    s.data_num = 10000;
+    s.channel_list[0].amplitude = 0.05f;
+    s.channel_list[0].offset = -9.0f;
+    ChannelSetting& square = s.channel_list[1];
+    square.waveform = kSquare;
+    square.amplitude = 0.05f;
+    square.offset = 9.0f;
+    square.sweep = 1;
+    square.sweep_time = static_cast<int16_t>(periods);
+    square.sweep_item1 = 50.0f;
+    square.sweep_item2 = 50.0f;
+    EXPECT_TRUE(SolveTiming(s, SweepPeriodCount(s)).ok) << periods;
+    EXPECT_TRUE(BuildOutput(s, doc->output)) << periods;
+    return doc;
+}
+
+// The printed page's axes as a reader sees them in the PDF: every value
+// label at the height its value has between the top and bottom labels, every
+// time label where its time lies between "0" and the end, the end there.
+TEST(PagePdf, AxisLabelsStandWhereTheirValuesAre)
+{
+    SetLanguage(kLcidEnglish);
+    QTemporaryDir dir;
+    for (const int periods : {1, 30, 60, 300, 900}) {
+        const std::unique_ptr<DocumentRecords> doc = PeriodsDoc(periods);
+        const QString path = dir.filePath(QString("p%1.pdf").arg(periods));
+        ASSERT_TRUE(WritePagePdf(*doc, "periods.ini", path, QDateTime::currentDateTime()));
+        const std::vector<PdfWord> words = PdfWords(path);
+        ASSERT_FALSE(words.empty()) << periods;
+
+        // Value labels: right-aligned where "10" ends.
+        const auto top =
+            std::find_if(words.begin(), words.end(), [](const PdfWord& w) { return w.text == "10"; });
+        ASSERT_NE(top, words.end());
+        std::vector<PdfWord> values;
+        for (const PdfWord& w : words)
+            if (std::fabs(w.x_max - top->x_max) < 0.3 && w.y() >= top->y() && IsNumber(w.text))
+                values.push_back(w);
+        ASSERT_EQ(values.size(), 11u) << periods;
+        const double step = (values.back().y() - values.front().y()) / 10;
+        EXPECT_GT(step, 20.0);
+        // Each on its line: the plot's top and bottom edges, the grid between.
+        const std::vector<double> frames = LineRows(path, false);
+        const std::vector<double> grid = LineRows(path, true);
+        ASSERT_FALSE(grid.empty()) << periods;
+        for (int i = 0; i <= 10; ++i) {
+            const PdfWord& label = values[static_cast<size_t>(i)];
+            EXPECT_EQ(label.text, std::to_string(10 - 2 * i)) << periods;
+            EXPECT_NEAR(label.y(), values.front().y() + step * i, 0.8) << periods << ": " << label.text;
+            EXPECT_TRUE(NearRow(i == 0 || i == 10 ? frames : grid, label.y(), 1.5))
+                << periods << ": " << label.text << " at " << label.y() << " stands off its line";
+        }
+
+        // Time labels: on the line of the end label, below the plot.
+        const std::string end = QString::number(periods * 0.1, 'f', 3).toStdString();
+        const auto last = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
+            return w.text == end && w.y() > values.back().y();
+        });
+        ASSERT_NE(last, words.end()) << periods << ": no end label " << end;
+        std::vector<PdfWord> times;
+        for (const PdfWord& w : words)
+            if (std::fabs(w.y_min - last->y_min) < 0.3)
+                times.push_back(w);
+        std::sort(times.begin(), times.end(),
+                  [](const PdfWord& a, const PdfWord& b) { return a.x() < b.x(); });
+        ASSERT_GE(times.size(), std::min<size_t>(static_cast<size_t>(periods) + 1, 5u)) << periods;
+        EXPECT_EQ(times.front().text, "0") << periods;
+        EXPECT_EQ(times.back().text, end) << periods;
+        const double total = periods * 0.1;
+        const double span = times.back().x() - times.front().x();
+        EXPECT_GT(span, 300.0) << periods; // across the plot, not squeezed into a part of it
+        for (size_t i = 1; i < times.size(); ++i) {
+            const double t = std::stod(times[i].text);
+            EXPECT_NEAR(times[i].x(), times.front().x() + span * t / total, 0.8)
+                << periods << ": " << times[i].text;
+            EXPECT_GT(times[i].x_min, times[i - 1].x_max) << periods << ": " << times[i].text;
+        }
+    }
+}
+
+TEST(PagePdf, FidelityNoticesArePrinted)
+{
+    SetLanguage(kLcidEnglish);
+    auto doc = std::make_unique<DocumentRecords>();
+    Data& s = doc->settings;
+    ResizeChannelList(s, 2);
+    s.channels = 2;
+    s.frequency = 10000.0f;
+    s.channel_list[0].freqrate = 4;  // 2 points a period
+    s.channel_list[1].offset = 5.0f; // 15 V on +-10 V
+    ASSERT_TRUE(SolveTiming(s, 1).ok);
+    ASSERT_TRUE(BuildOutput(s, doc->output));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("notices.pdf");
+    ASSERT_TRUE(WritePagePdf(*doc, "notices.ini", path, QDateTime::currentDateTime()));
+    const std::string text = PdfText(path);
+    EXPECT_NE(text.find("CH 0: fewer than 4 points per period (2): the waveform is not reproduced."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("CH 1: the output reaches"), std::string::npos) << text;
+    EXPECT_NE(text.find("beyond the range of -10 to 10 V: the board clips it."), std::string::npos) << text;
 }
 
 // The drawing commands of orvane-cli on an example set-up.

@@ -175,6 +175,8 @@ void CChildFrame::RefreshGraph()
 {
     if (panes_.refresh)
         panes_.refresh();
+    if (main_ && !closing_)
+        main_->ShowFidelityNotices(*this);
 }
 
 int CChildFrame::ApplyWaveform(int waveform)

@@ -1,6 +1,7 @@
 #include "ui/app/looks.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QMainWindow>
 #include <QStyleFactory>
 
@@ -43,13 +44,20 @@ int ApplyApplicationLook(QMainWindow& frame, int look)
         QApplication::setStyle(style);
     QString sheet = QStringLiteral("QMdiArea { background: %1; }").arg(QLatin1String(l.backdrop));
     if (l.chrome) {
+        // Greyed text (a lock that is off) halfway between the text and the
+        // chrome: the sheet's own colour would otherwise hold for both states.
+        const QColor chrome(QLatin1String(l.chrome));
+        const QColor text(QLatin1String(l.text));
+        const QColor greyed((chrome.red() + text.red()) / 2, (chrome.green() + text.green()) / 2,
+                            (chrome.blue() + text.blue()) / 2);
         sheet += QStringLiteral("QMenuBar { background: %1; color: %2; }"
                                 "QMenuBar::item { background: transparent; padding: 3px 8px; }"
                                 "QMenuBar::item:selected { background: rgba(255,255,255,70); }"
                                 "QToolBar { background: %1; border: none; spacing: 2px; }"
                                 "QStatusBar { background: %1; color: %2; }"
-                                "QStatusBar QLabel { color: %2; }")
-                     .arg(QLatin1String(l.chrome), QLatin1String(l.text));
+                                "QStatusBar QLabel { color: %2; }"
+                                "QStatusBar QLabel:disabled { color: %3; }")
+                     .arg(QLatin1String(l.chrome), QLatin1String(l.text), greyed.name());
     }
     frame.setStyleSheet(sheet);
     frame.update();

@@ -12,10 +12,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -23,6 +25,7 @@
 #include "edit/layout_rules.h"
 #include "model/result_codes.h"
 #include "model/texts.h"
+#include "synthesis/fidelity.h"
 #include "synthesis/synthesis.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/density.h"
@@ -52,6 +55,41 @@ QString MenuText(int menu, int id)
 QIcon ToolIcon(const char* name)
 {
     return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+}
+
+// `text` broken into lines of at most `width` pixels in `font`: at word
+// boundaries, or anywhere in text without them (Japanese).
+QStringList FitLines(const QString& text, const QFont& font, int width)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+bool IsLockOrModifier(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -112,7 +150,12 @@ CMainFrame::CMainFrame(int display_language_lcid, int look) : display_language(d
     mdi_->setObjectName(QStringLiteral("MdiArea"));
     mdi_->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(mdi_);
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandStates(); });
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] {
+        UpdateCommandStates();
+        // The notices are the active document's.
+        if (CChildFrame* child = ActiveChild())
+            ShowFidelityNotices(*child);
+    });
 
     CreateActions();
     CreateToolBar();
@@ -282,7 +325,15 @@ void CMainFrame::CreateStatusBar()
 {
     state_pane_ = new QLabel(this);
     state_pane_->setObjectName(QStringLiteral("StatusPane0"));
-    statusBar()->addWidget(state_pane_, 1);
+    statusBar()->addWidget(state_pane_);
+    // Beside it, as wide as the bar leaves and as high as its lines need: a
+    // refusal or a notice is read whole.
+    message_pane_ = new QLabel(this);
+    message_pane_->setObjectName(QStringLiteral("StatusMessage"));
+    message_pane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    message_pane_->setTextFormat(Qt::PlainText);
+    message_pane_->hide();
+    statusBar()->addWidget(message_pane_, 1);
     for (int id : {59137, 59138, 59139}) {
         auto* l = new QLabel(Text(id), this);
         l->setObjectName(QString::number(id));
@@ -309,6 +360,11 @@ void CMainFrame::UpdateLockPanes()
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::KeyRelease ||
+        type == QEvent::MouseButtonRelease)
+        EndRefusalOn(watched, event);
+    else if (type == QEvent::Resize && watched == statusBar() && message_pane_->isVisible())
+        UpdateMessagePane(); // the lines follow the bar's width
     if (type == QEvent::KeyRelease || type == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
@@ -386,6 +442,13 @@ CChildFrame* CMainFrame::NewDocument(bool visible)
             BuildMenus();
             ShowOperationState(0);
             UpdateCommandStates();
+            if (CChildFrame* active = ActiveChild()) {
+                ShowFidelityNotices(*active);
+            } else {
+                notices_.clear();
+                notice_details_.clear();
+                UpdateMessagePane();
+            }
         },
         Qt::QueuedConnection);
     connect(&child->Doc(), &COrvaneDoc::TitleChanged, this, [this](const QString& title) {
@@ -445,12 +508,100 @@ void CMainFrame::ShowStatusMessage(const QString& text)
 {
     if (closing_)
         return;
-    // Long enough to be read, short enough not to hide the run state for good.
-    constexpr int kShownMs = 15000;
-    if (text.isEmpty())
-        statusBar()->clearMessage();
-    else
-        statusBar()->showMessage(text, kShownMs);
+    refusal_ = text;
+    if (!text.isEmpty())
+        ++refusal_serial_;
+    UpdateMessagePane();
+}
+
+void CMainFrame::ShowFidelityNotices(CChildFrame& child)
+{
+    if (closing_ || &child != ActiveChild())
+        return;
+    const COrvaneDoc& doc = child.Doc();
+    const std::vector<FidelityNotice> notices = FidelityNotices(doc.settings, doc.output);
+    QStringList summary;
+    for (const std::string& s : FidelitySummary(notices, Language()))
+        summary << QString::fromStdString(s);
+    QStringList details;
+    for (const FidelityNotice& n : notices)
+        details << QString::fromStdString(FidelityText(n, Language()));
+    if (summary == notices_ && details == notice_details_)
+        return;
+    notices_ = summary;
+    notice_details_ = details;
+    UpdateMessagePane();
+}
+
+void CMainFrame::UpdateMessagePane()
+{
+    QStringList parts;
+    if (!refusal_.isEmpty())
+        parts << refusal_;
+    parts << notices_;
+    if (parts.isEmpty()) {
+        message_pane_->clear();
+        message_pane_->setToolTip(QString());
+        message_pane_->hide();
+        return;
+    }
+    // The width the bar leaves beside the state pane and the lock panes.
+    QStatusBar* bar = statusBar();
+    int width = bar->contentsRect().width() - state_pane_->sizeHint().width() - 24;
+    for (QLabel* pane : lock_panes_)
+        if (!pane->isHidden())
+            width -= std::max(pane->width(), pane->sizeHint().width()) + 8;
+    if (bar->isSizeGripEnabled())
+        width -= 16;
+    width = std::max(width, 120);
+    QStringList lines;
+    for (const QString& part : parts)
+        lines << FitLines(part, message_pane_->font(), width);
+    message_pane_->setText(lines.join(QLatin1Char('\n')));
+    QStringList tip;
+    if (!refusal_.isEmpty())
+        tip << refusal_;
+    tip << notice_details_;
+    message_pane_->setToolTip(tip.join(QLatin1Char('\n')));
+    message_pane_->show();
+}
+
+void CMainFrame::EndRefusalOn(QObject* watched, QEvent* event)
+{
+    if (!watched->isWidgetType())
+        return;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this)
+        return;
+    const QEvent::Type type = event->type();
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
+    if (key && IsLockOrModifier(static_cast<QKeyEvent*>(event)->key()))
+        return;
+    // An event no widget took goes on to the parents: that is the same
+    // action, not the next one.
+    const bool passed_on = event == last_input_ && type == last_input_type_ && last_input_widget_ &&
+                           widget != last_input_widget_ && widget->isAncestorOf(last_input_widget_);
+    last_input_ = event;
+    last_input_type_ = type;
+    last_input_widget_ = widget;
+    // A refusal shown since the last key or click belongs to it, or to this
+    // press (a click that moves the focus out of the refused box shows it
+    // before the click arrives here): only one shown before is ended.
+    const bool press = type == QEvent::KeyPress || type == QEvent::MouseButtonPress;
+    if (press && !passed_on && refusal_serial_ == input_serial_ && !refusal_.isEmpty())
+        ShowStatusMessage(QString());
+    input_serial_ = refusal_serial_;
+    // What the handlers of this event show belongs to it too.
+    if (!sync_posted_) {
+        sync_posted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                sync_posted_ = false;
+                input_serial_ = refusal_serial_;
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 QString CMainFrame::StatusText() const
@@ -473,6 +624,7 @@ bool CMainFrame::RunCommand(int id)
 void CMainFrame::OnCommand(int id)
 {
     using namespace cmd;
+    ShowStatusMessage(QString()); // a command is the next action
     UpdateCommandStates();
     CChildFrame* child = ActiveChild();
     switch (id) {
@@ -703,7 +855,12 @@ void CMainFrame::OnSave()
 void CMainFrame::OnSaveAs()
 {
     CChildFrame* child = ActiveChild();
-    const std::optional<QString> path = AskForFile(this, FileRequest{true, FileKind::kSettings});
+    // In the document's folder with its name; a new document by its title.
+    const COrvaneDoc& current = child->Doc();
+    FileRequest request{true, FileKind::kSettings};
+    request.start =
+        current.PathName().isEmpty() ? current.Title() + QStringLiteral(".ini") : current.PathName();
+    const std::optional<QString> path = AskForFile(this, request);
     if (!path || path->isEmpty())
         return;
     const Outcome o = child->Doc().Session().SaveSettings(path->toStdString(), true);

@@ -2,13 +2,16 @@
 // the status bar with its four panes, and every command of the program.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
 #include <QStringList>
 
 #include <QDialog>
+#include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QLabel;
@@ -92,9 +95,18 @@ class CMainFrame : public QMainWindow {
     void ShowOperationState(int state);
     void SetStatusText(const QString& text);
     QString StatusText() const;
-    // A passing word over the state pane (why an edit was refused); an empty
-    // text takes it away.
+    // Why an edit was refused, in the status bar beside the state pane, whole
+    // (on as many lines as it needs) until the user's next action (a click or
+    // a key in the window, a command) or the next message; an empty text
+    // takes it away.
     void ShowStatusMessage(const QString& text);
+    QString StatusMessage() const { return refusal_; }
+    // Shows in the status bar what the board will not play as `child`'s
+    // document is set (synthesis/fidelity.h), when it is the active window;
+    // call after every change of its settings or output.
+    void ShowFidelityNotices(CChildFrame& child);
+    // The message pane: the refusal and the notices, as shown.
+    QLabel* MessagePane() const { return message_pane_; }
 
     // Opens `path` as the Open command does after its dialog.
     void OpenSettingsFile(const QString& path);
@@ -141,10 +153,24 @@ class CMainFrame : public QMainWindow {
     void AddRecentFile(const QString& path);
     void FillRecentMenu();
     void FitToScreen();
+    void UpdateMessagePane();
+    // The refusal goes with the user's next action: a key or a click in this
+    // window.
+    void EndRefusalOn(QObject* watched, QEvent* event);
 
     QMdiArea* mdi_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QLabel* state_pane_ = nullptr;
+    QLabel* message_pane_ = nullptr;
+    QString refusal_;
+    uint64_t refusal_serial_ = 0;        // counts the refusals shown
+    uint64_t input_serial_ = 0;          // refusal_serial_ at the last key or click
+    const QEvent* last_input_ = nullptr; // that key or click, and where it last arrived
+    QEvent::Type last_input_type_ = QEvent::None;
+    QPointer<QWidget> last_input_widget_;
+    bool sync_posted_ = false;
+    QStringList notices_;        // the active document's, a sentence per kind
+    QStringList notice_details_; // and a line per channel
     std::map<int, QAction*> actions_;
     QMenu* menu_doc_file_ = nullptr;
     QMenu* menu_nodoc_file_ = nullptr;

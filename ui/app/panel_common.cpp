@@ -82,10 +82,9 @@ bool PanelCommon::NumberBoxEvent(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Enter:
     case QEvent::ToolTip: {
-        // The limits follow the unit in force, so they are named when asked for.
-        const QString tip = LimitsTip(edit);
-        edit->setToolTip(tip);
-        edit->setStatusTip(tip);
+        // The limits follow the unit in force, so they are named when asked
+        // for; in the tip only, so that crossing a box leaves the status bar.
+        edit->setToolTip(LimitsTip(edit));
         return false;
     }
     case QEvent::FocusOut:

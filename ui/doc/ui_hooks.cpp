@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "session/session_steps.h" // WithExtension, the one rule of the exports
+
 namespace orvane {
 namespace {
 
@@ -128,6 +130,11 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileRequest& request
     const FileKindInfo& info = Info(request.kind);
     QFileDialog dialog(parent);
     dialog.setNameFilter(QString::fromLatin1(info.filter));
+    if (!request.start.isEmpty()) {
+        const QFileInfo start(request.start);
+        dialog.setDirectory(start.absolutePath());
+        dialog.selectFile(start.fileName());
+    }
     if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -147,20 +154,28 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileRequest& request
 
 std::optional<QString> AskForFile(QWidget* parent, const FileRequest& request)
 {
-    std::optional<QString> path = RunFileDialog(parent, request);
-    if (!request.save || !path || path->isEmpty() || !QFileInfo::exists(*path))
-        return path;
-    // The dialog's own question, in its words (Qt's translations give them in
-    // Japanese); asked here so that a test answers it like any other box.
-    QuestionRecord replace;
-    replace.caption = QCoreApplication::translate("QFileDialog", "Save As");
-    replace.text =
-        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
-            .arg(QFileInfo(*path).fileName());
-    replace.buttons = QuestionButtons::kYesNo;
-    if (!AskQuestion(parent, replace))
-        return std::nullopt;
-    return path;
+    FileRequest ask = request;
+    for (;;) {
+        std::optional<QString> path = RunFileDialog(parent, ask);
+        if (!request.save || !path || path->isEmpty())
+            return path;
+        if (request.kind == FileKind::kSettings)
+            path = QString::fromStdString(session::WithExtension(path->toStdString(), ".ini"));
+        if (!QFileInfo::exists(*path))
+            return path;
+        // The dialog's own question, in its words (Qt's translations give them
+        // in Japanese); asked here so that a test answers it like any other box.
+        QuestionRecord replace;
+        replace.caption = QCoreApplication::translate("QFileDialog", "Save As");
+        replace.text =
+            QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                .arg(QFileInfo(*path).fileName());
+        replace.buttons = QuestionButtons::kYesNo;
+        if (AskQuestion(parent, replace))
+            return path;
+        // No: choose another name, or cancel the dialog.
+        ask.start = *path;
+    }
 }
 
 void SetModalHook(ModalHook hook)

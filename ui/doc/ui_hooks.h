@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <QString>
 
@@ -56,14 +57,23 @@ void SetQuietBoxSink(MessageBoxHook sink);
 // The two file kinds of the program's dialogs.
 enum class FileKind { kSettings, kDataCsv };
 struct FileRequest {
+    FileRequest(bool save_dialog = false, FileKind file_kind = FileKind::kSettings, QString start_at = {})
+        : save(save_dialog), kind(file_kind), start(std::move(start_at))
+    {
+    }
     bool save = false;
     FileKind kind = FileKind::kSettings;
+    // Where the dialog starts: the folder of this path, its file name chosen
+    // (empty: the dialog's own start).
+    QString start;
 };
 // The answer: the chosen path (possibly empty), or nothing when cancelled.
 using FileDialogHook = std::function<std::optional<QString>(const FileRequest&)>;
 void SetFileDialogHook(FileDialogHook hook);
-// Open dialogs ask for an existing file. Save dialogs ask before an existing
-// file is replaced (with the file dialog's own question); a No cancels.
+// Open dialogs ask for an existing file. Save dialogs of settings files
+// complete a name without ".ini" as the automation export does, and ask
+// before an existing file is replaced (with the file dialog's own question);
+// a No opens the dialog again at the name refused.
 std::optional<QString> AskForFile(QWidget* parent, const FileRequest& request);
 
 // Any other modal dialog (about box, printer set-up): the hook gets the dialog

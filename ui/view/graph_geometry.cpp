@@ -1,6 +1,7 @@
 #include "ui/view/graph_geometry.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -119,9 +120,15 @@ int LabelFont::Width(const std::string& text) const
     return static_cast<int>(text.size()) * char_width;
 }
 
-std::string FormatFixed(double value, int decimals)
+std::string FormatLabel(double value, int decimals)
 {
-    std::string text = Format("%.*f", decimals, value);
+    // Whatever the locale: "." is the decimal separator.
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                 std::clamp(decimals, 0, 20));
+    if (r.ec != std::errc() || !std::isfinite(value))
+        return "0";
+    std::string text(buffer, r.ptr);
     // A value just below zero rounds to "-0.0": zero has no sign.
     if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
         text.erase(0, 1);
@@ -137,7 +144,7 @@ std::string FormatTime(double seconds, double period)
         decimals = 3;
     else if (period < 100)
         decimals = 2;
-    return FormatFixed(seconds, decimals);
+    return FormatLabel(seconds, decimals);
 }
 
 std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, const std::string& unit,
@@ -150,9 +157,9 @@ std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, 
     // Centred on the plot's top and bottom edges and on its middle line.
     const int half = font.height / 2;
     const int middle_y = g.plot.top + g.plot.height() * (kGraphDivisions / 2) / kGraphDivisions;
-    labels.push_back({" " + FormatFixed(axis.y_max, d) + " ", {5, g.plot.top - half}});
-    labels.push_back({FormatFixed(axis.y_min, d) + " ", {5, g.plot.bottom - half}});
-    labels.push_back({FormatFixed((axis.y_min + axis.y_max) * 0.5f, d) + " ", {10, middle_y - half}});
+    labels.push_back({" " + FormatLabel(axis.y_max, d) + " ", {5, g.plot.top - half}});
+    labels.push_back({FormatLabel(axis.y_min, d) + " ", {5, g.plot.bottom - half}});
+    labels.push_back({FormatLabel((axis.y_min + axis.y_max) * 0.5f, d) + " ", {10, middle_y - half}});
     labels.push_back({"  [" + unit + "]", {5, 40}});
     labels.push_back({"[sec] ", {width - 40, height - 20}});
 
@@ -444,7 +451,10 @@ PageGeometry PageLayout(const PageInput& in)
     const float span = in.y_max - in.y_min;
     for (int i = 0; i <= kGraphDivisions; ++i) {
         const double value = static_cast<double>(in.y_max) - static_cast<double>(span) * i / kGraphDivisions;
-        g.y_labels.push_back({Format("%.4g", std::fabs(value) < 1e-9 ? 0.0 : value),
+        char text[64];
+        const auto r = std::to_chars(text, text + sizeof text, std::fabs(value) < 1e-9 ? 0.0 : value,
+                                     std::chars_format::general, 4);
+        g.y_labels.push_back({std::string(text, r.ptr),
                               {g.plot.left - 3, g.plot.top + g.plot.height() * i / kGraphDivisions}});
     }
 

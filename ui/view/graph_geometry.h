@@ -111,7 +111,7 @@ struct LabelFont {
 
 // A value label of `decimals` decimals, "%.*f"; never "-0.0" for a value
 // that rounds to zero.
-std::string FormatFixed(double value, int decimals);
+std::string FormatLabel(double value, int decimals);
 
 // Labels of the screen graph; `unit` is the unit text ("V" or "mA"). The
 // value labels stand centred on their lines (top, middle, bottom of the
