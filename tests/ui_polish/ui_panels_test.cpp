@@ -191,6 +191,8 @@ class UiPanelsTest : public QObject, public UiFixture {
         QVERIFY(pane->height() >= lines.size() * pane->fontMetrics().lineSpacing() - 2);
         const QRect in_bar(pane->mapTo(frame_->statusBar(), QPoint(0, 0)), pane->size());
         QVERIFY(frame_->statusBar()->rect().contains(in_bar));
+        if (const QString out = ScreenshotFolder(); !out.isEmpty())
+            frame_->grab().save(out + QStringLiteral("/running_refusal_%1.png").arg(lcid));
 
         // The pointer crosses the number boxes and the buttons: it stays.
         for (int id : {1003, 1020, 1021}) {

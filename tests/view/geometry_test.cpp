@@ -128,6 +128,20 @@ TEST(GraphLabels, ValueLabelsHaveNoNegativeZero)
         for (const GLabel& l : labels)
             EXPECT_EQ(l.text.find("-0.0 "), std::string::npos) << l.text;
     }
+    // The DAC-steps axis of a 1 V sine 20 mV below zero: its middle is -0.02,
+    // shown with the one decimal of a 2 V span.
+    std::vector<float> samples(1000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::sin(6.2831853f * static_cast<float>(i) / 1000.0f) - 0.02f;
+    TraceInput in;
+    in.samples = samples.data();
+    in.channels = 1;
+    in.rows = 1000;
+    in.code_spans = {LookupRange(0)};
+    const AxisLimits steps = DacStepAxis(in, AxisForRange(0));
+    EXPECT_EQ(steps.decimals, 1);
+    EXPECT_EQ(ScreenLabels(800, 500, steps, "V", 1, 1.0f, 1.0f)[2].text, "0.0 ");
+
     EXPECT_EQ(FormatLabel(-0.00001, 1), "0.0");
     EXPECT_EQ(FormatLabel(-0.05, 1), "-0.1");
     EXPECT_EQ(FormatLabel(-0.0, 3), "0.000");
