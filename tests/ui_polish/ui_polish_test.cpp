@@ -557,7 +557,9 @@ class UiPolishTest : public QObject, public UiFixture {
 
         // The printout (and its preview) carries a row per notice.
         auto* view = qobject_cast<COrvaneView*>(child_->GraphView());
-        const PageGeometry page = view->Renderer().PageFor({}, child_->Doc(), QString(), QDateTime(), 20, 10);
+        GraphRenderer::PageDevice a4; // at 1200 dpi
+        a4.page_px = QSize(9921, 14031);
+        const PageGeometry page = view->Renderer().PageFor(a4, child_->Doc(), QString(), QDateTime(), 20, 10);
         QStringList rows;
         for (const PageInfoRow& r : page.info)
             if (r.wide)

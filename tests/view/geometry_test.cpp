@@ -534,6 +534,32 @@ TEST(PrintedPage, InformationBlockRows)
     SetLanguage(kLcidEnglish);
 }
 
+TEST(PrintedPage, NoticesFollowTheChannelRows)
+{
+    SetLanguage(kLcidEnglish);
+    PageInput in = A4Page(3, 1.0f);
+    in.notices = {"CH 0: a", "CH 1: b", "CH 2: c"};
+    in.notice_summary = {"summary"};
+    const PageGeometry g = PageLayout(in);
+    ASSERT_EQ(g.info.size(), 8u + 1u + 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const PageInfoRow& row = g.info[9 + i];
+        EXPECT_TRUE(row.wide);
+        EXPECT_EQ(row.label, in.notices[i]);
+        EXPECT_EQ(row.y, g.info[8].y + static_cast<int>(i + 1) * 13);
+    }
+    // The graph makes room for them.
+    EXPECT_EQ(g.box.bottom, PageLayout(A4Page(6, 1.0f)).box.bottom);
+
+    // 16 channels with two notices each: a row per kind, all on the page.
+    in = A4Page(16, 1.0f);
+    in.notices.assign(32, "CH n: notice");
+    in.notice_summary = {"few points on ...", "clipped on ..."};
+    const PageGeometry full = PageLayout(in);
+    ASSERT_EQ(full.info.back().label, "clipped on ...");
+    EXPECT_LT(full.info.back().y + in.small_h, full.footer.top);
+}
+
 TEST(PrintedPage, AxisLabels)
 {
     PageInput in = A4Page(1, 3.0f);

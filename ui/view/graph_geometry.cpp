@@ -151,6 +151,14 @@ std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, 
                                  int32_t period_count, float wave_count, float frequency_hz,
                                  const LabelFont& font)
 {
+    const float periods = static_cast<float>(period_count) * wave_count;
+    return ScreenLabelsFor(width, height, axis, unit,
+                           std::isfinite(periods) && periods > 0.0f ? periods : 0.0f, frequency_hz, font);
+}
+
+std::vector<GLabel> ScreenLabelsFor(int width, int height, const AxisLimits& axis, const std::string& unit,
+                                    float periods, float frequency_hz, const LabelFont& font)
+{
     const ScreenGeometry g = ScreenLayout(width, height);
     std::vector<GLabel> labels;
     const int d = axis.decimals;
@@ -162,10 +170,7 @@ std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, 
     labels.push_back({FormatLabel((axis.y_min + axis.y_max) * 0.5f, d) + " ", {10, middle_y - half}});
     labels.push_back({"  [" + unit + "]", {5, 40}});
     labels.push_back({"[sec] ", {width - 40, height - 20}});
-
-    const float periods = static_cast<float>(period_count) * wave_count;
-    for (GLabel& l : TimeLabels(g.plot, std::isfinite(periods) && periods > 0.0f ? periods : 0.0f,
-                                frequency_hz, height - 40, font, 0, width - 2, false))
+    for (GLabel& l : TimeLabels(g.plot, periods, frequency_hz, height - 40, font, 0, width - 2, false))
         labels.push_back(std::move(l));
     return labels;
 }
@@ -438,9 +443,17 @@ PageGeometry PageLayout(const PageInput& in)
     g.header_text = in.header;
 
     const int box_top = page.top + in.big_h + 5;
-    const int rows = in.channels + static_cast<int>(in.notices.size());
-    const int fitted = page.bottom - 3 * in.big_h - 7 * in.small_h - box_top - rows * (in.small_h + 1) - 14;
     const int middle = (box_top + page.bottom) / 2;
+    auto fitted_for = [&](size_t notes) {
+        const int rows = in.channels + static_cast<int>(notes);
+        return page.bottom - 3 * in.big_h - 7 * in.small_h - box_top - rows * (in.small_h + 1) - 14;
+    };
+    // A row per channel's notice while they fit below a graph of half the
+    // page; else a row per kind.
+    const bool details =
+        in.notices.size() <= in.notice_summary.size() || fitted_for(in.notices.size()) >= middle;
+    const std::vector<std::string>& notices = details ? in.notices : in.notice_summary;
+    const int fitted = fitted_for(notices.size());
     const int box_bottom = std::max(fitted, middle);
     g.box = {page.left, box_top, page.right, box_bottom};
     g.plot = {page.left + 20, box_top + 20, page.right - 55, box_bottom - 20};
@@ -485,7 +498,7 @@ PageGeometry PageLayout(const PageInput& in)
     row(LoadText(kInfoChannelNumber), LoadText(kInfoWaveform));
     for (const auto& [channel, waveform] : in.channel_rows)
         row(Format("channel %d", channel), Format("%d", waveform));
-    for (const std::string& notice : in.notices) {
+    for (const std::string& notice : notices) {
         g.info.push_back({false, true, notice, "", y});
         y += in.small_h + 1;
     }

@@ -121,6 +121,9 @@ std::string FormatLabel(double value, int decimals);
 std::vector<GLabel> ScreenLabels(int width, int height, const AxisLimits& axis, const std::string& unit,
                                  int32_t period_count, float wave_count, float frequency_hz,
                                  const LabelFont& font = {});
+// The same for a plot of `periods` periods (the grid's).
+std::vector<GLabel> ScreenLabelsFor(int width, int height, const AxisLimits& axis, const std::string& unit,
+                                    float periods, float frequency_hz, const LabelFont& font);
 
 // The vertical grid: a line every `step` periods (0.5: half periods), every
 // `per_major`-th of them major. Major lines stand at least kMinMajorSpacing
@@ -222,6 +225,7 @@ struct PageInput {
     std::string device;                            // "%s %s" of devname_name and devname
     std::vector<std::pair<int, int>> channel_rows; // channel field, waveform
     std::vector<std::string> notices;              // what the board will not play as set, a row each
+    std::vector<std::string> notice_summary;       // the same in a row per kind, where those do not fit
 };
 struct PageGeometry {
     GRect header; // right-aligned text

@@ -347,9 +347,9 @@ void GraphRenderer::PaintScreen(QPainter& painter, QSize size, const DocumentRec
     LabelFont font;
     font.measure = [&metrics](const std::string& text) { return metrics.horizontalAdvance(Q(text)); };
     font.height = metrics.height();
+    // The periods of the grid, so that the time labels stand on its lines.
     const std::vector<GLabel> labels =
-        ScreenLabels(w, h, axis, UnitText().toStdString(), doc.output.period_count, doc.output.wave_count,
-                     doc.settings.frequency_hz, font);
+        ScreenLabelsFor(w, h, axis, UnitText().toStdString(), feed.periods, doc.settings.frequency_hz, font);
 
     auto background = [&] {
         painter.fillRect(0, 0, w, h, ColorOf(kGraphBackground));
@@ -423,8 +423,10 @@ PageGeometry GraphRenderer::PageFor(const PageDevice& device, const DocumentReco
     for (int k = 0; k < rows; ++k)
         in.channel_rows.emplace_back(s.channel_list[static_cast<size_t>(k)].channel,
                                      s.channel_list[static_cast<size_t>(k)].waveform);
-    for (const FidelityNotice& n : FidelityNotices(s, doc.output))
+    const std::vector<FidelityNotice> notices = FidelityNotices(s, doc.output);
+    for (const FidelityNotice& n : notices)
         in.notices.push_back(FidelityText(n, Language()));
+    in.notice_summary = FidelitySummary(notices, Language());
     return PageLayout(in);
 }
 
