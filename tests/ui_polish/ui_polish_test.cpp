@@ -531,19 +531,18 @@ class UiPolishTest : public QObject, public UiFixture {
     void fidelityNoticesInTheStatusBarAndThePrintout()
     {
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        Data& s = Settings();
-        s.channels = 3;
-        ResizeChannelList(s, 3);
-        s.frequency = 1000.0f;
-        s.channel_list[0].sweep = 1;
-        s.channel_list[0].sweep_time = 10;
-        s.channel_list[0].sweep_item1 = 1000.0f;
-        s.channel_list[0].sweep_item2 = 2000.0f;
-        s.channel_list[1].waveform = kSquare;
-        s.channel_list[2].waveform = kTriangle;
-        QVERIFY(SolveTiming(s, SweepPeriodCount(s)).ok);
-        QCOMPARE(child_->Doc().Rebuild(), 1);
-        child_->RefreshGraph(); // as every accepted edit does
+        QVERIFY(Arrange([](Data& s) {
+            s.channels = 3;
+            ResizeChannelList(s, 3);
+            s.frequency = 1000.0f;
+            s.channel_list[0].sweep = 1;
+            s.channel_list[0].sweep_time = 10;
+            s.channel_list[0].sweep_item1 = 1000.0f;
+            s.channel_list[0].sweep_item2 = 2000.0f;
+            s.channel_list[1].waveform = kSquare;
+            s.channel_list[2].waveform = kTriangle;
+        }));
+        const Data& s = Settings();
         QLabel* pane = frame_->MessagePane();
         QVERIFY(pane->isVisible());
         const QString shown = pane->text().split(QLatin1Char('\n')).join(QLatin1Char(' '));
@@ -559,7 +558,8 @@ class UiPolishTest : public QObject, public UiFixture {
         auto* view = qobject_cast<COrvaneView*>(child_->GraphView());
         GraphRenderer::PageDevice a4; // at 1200 dpi
         a4.page_px = QSize(9921, 14031);
-        const PageGeometry page = view->Renderer().PageFor(a4, child_->Doc(), QString(), QDateTime(), 20, 10);
+        const PageGeometry page =
+            view->Renderer().PageFor(a4, child_->Doc().Records(), QString(), QDateTime(), 20, 10);
         QStringList rows;
         for (const PageInfoRow& r : page.info)
             if (r.wide)
@@ -576,11 +576,10 @@ class UiPolishTest : public QObject, public UiFixture {
         QVERIFY(pane->isVisible());
 
         // Set right, the notices go.
-        s.channel_list[0].sweep = 0;
-        s.frequency = 10.0f;
-        QVERIFY(SolveTiming(s, SweepPeriodCount(s)).ok);
-        QCOMPARE(child_->Doc().Rebuild(), 1);
-        child_->RefreshGraph();
+        QVERIFY(Arrange([](Data& d) {
+            d.channel_list[0].sweep = 0;
+            d.frequency = 10.0f;
+        }));
         QVERIFY(!pane->isVisible());
     }
 
@@ -601,23 +600,20 @@ class UiPolishTest : public QObject, public UiFixture {
             QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
             for (int periods : {1, 30, 60, 300, 900}) {
                 // A sine through them all and a square whose duty sweep spans them.
-                Data& s = Settings();
-                s.channels = 2;
-                ResizeChannelList(s, 2);
-                s.frequency = 10.0f;
-                s.flag_data_num = 1;
-                s.data_num = 10000;
-                s.channel_list[0].amplitude = 5.0f;
-                s.channel_list[1].waveform = kSquare;
-                s.channel_list[1].amplitude = 3.0f;
-                s.channel_list[1].sweep = 1;
-                s.channel_list[1].sweep_time = static_cast<int16_t>(periods);
-                s.channel_list[1].sweep_item1 = 50.0f;
-                s.channel_list[1].sweep_item2 = 50.0f;
-                QVERIFY(SolveTiming(s, SweepPeriodCount(s)).ok);
-                child_->Doc().UpdateAllViews();
-                QCOMPARE(child_->Doc().Rebuild(), 1);
-                child_->RefreshGraph();
+                QVERIFY(Arrange([periods](Data& s) {
+                    s.channels = 2;
+                    ResizeChannelList(s, 2);
+                    s.frequency = 10.0f;
+                    s.flag_data_num = 1;
+                    s.data_num = 10000;
+                    s.channel_list[0].amplitude = 5.0f;
+                    s.channel_list[1].waveform = kSquare;
+                    s.channel_list[1].amplitude = 3.0f;
+                    s.channel_list[1].sweep = 1;
+                    s.channel_list[1].sweep_time = static_cast<int16_t>(periods);
+                    s.channel_list[1].sweep_item1 = 50.0f;
+                    s.channel_list[1].sweep_item2 = 50.0f;
+                }));
                 QTest::qWait(50);
                 const QString name = QStringLiteral("/periods%1_%2").arg(periods).arg(lang);
                 frame_->grab().save(out + name + QStringLiteral("_window.png"));
@@ -632,22 +628,19 @@ class UiPolishTest : public QObject, public UiFixture {
                 InstallHooks(1);
             }
             // The users' set-up: notices in the status bar.
-            Data& s = Settings();
-            s.channels = 3;
-            ResizeChannelList(s, 3);
-            s.frequency = 1000.0f;
-            s.flag_data_num = 0;
-            s.channel_list[1].sweep = 0;
-            s.channel_list[0].sweep = 1;
-            s.channel_list[0].sweep_time = 10;
-            s.channel_list[0].sweep_item1 = 1000.0f;
-            s.channel_list[0].sweep_item2 = 2000.0f;
-            s.channel_list[1].waveform = kSquare;
-            s.channel_list[2].waveform = kTriangle;
-            QVERIFY(SolveTiming(s, SweepPeriodCount(s)).ok);
-            child_->Doc().UpdateAllViews();
-            QCOMPARE(child_->Doc().Rebuild(), 1);
-            child_->RefreshGraph();
+            QVERIFY(Arrange([](Data& s) {
+                s.channels = 3;
+                ResizeChannelList(s, 3);
+                s.frequency = 1000.0f;
+                s.flag_data_num = 0;
+                s.channel_list[1].sweep = 0;
+                s.channel_list[0].sweep = 1;
+                s.channel_list[0].sweep_time = 10;
+                s.channel_list[0].sweep_item1 = 1000.0f;
+                s.channel_list[0].sweep_item2 = 2000.0f;
+                s.channel_list[1].waveform = kSquare;
+                s.channel_list[2].waveform = kTriangle;
+            }));
             QTest::qWait(50);
             frame_->grab().save(out + QStringLiteral("/notices_%1.png").arg(lang));
         }

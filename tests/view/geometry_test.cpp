@@ -414,6 +414,28 @@ TEST(GraphTrace, ScreenZeroingAndPageFirstRow)
     EXPECT_EQ(page.traces[0][0].front().x, 1);
     for (const GPoint& p : page.traces[1][0])
         EXPECT_NE(p.y, 100);
+
+    // More points than units of width (1000 rows on a 568 wide printed
+    // plot): still nothing before the restart, no line down the right edge.
+    std::vector<float> many(2 * 10000);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = i % 2 == 0 ? 0.0f : 3.0f;
+    const GraphFeed dense = FeedForBuffer(10000, 1.0f, 1, 2, many.size());
+    struct First : Recorder {
+        bool traced_before_restart = false;
+        void Trace(int channel, const std::vector<GPoint>& points) override
+        {
+            traced_before_restart |= restarts == 0;
+            Recorder::Trace(channel, points);
+        }
+    } first;
+    PlotTraces(Input(many, 2, dense.points), PageTraceTarget(GRect{95, 123, 663, 600}, dense), first);
+    EXPECT_EQ(first.restarts, 1);
+    EXPECT_FALSE(first.traced_before_restart);
+    for (const auto& [channel, traces] : first.traces)
+        for (const std::vector<GPoint>& t : traces)
+            for (const GPoint& p : t)
+                EXPECT_LE(p.x, 568) << channel;
 }
 
 TEST(GraphTrace, NothingToDraw)

@@ -328,7 +328,10 @@ TraceTarget PageTraceTarget(const GRect& plot, const GraphFeed& feed)
     t.width = plot.width();
     t.height = plot.height();
     t.x_step = static_cast<float>(t.width) / static_cast<float>(std::max(1, feed.points));
-    t.x_start = static_cast<float>(t.width);
+    // Beyond the right edge, as on the screen: from the edge itself a step
+    // below one unit (more points than units) would not restart the plot,
+    // and the first row would draw a line down the right edge.
+    t.x_start = static_cast<float>(t.width + 1);
     t.page = true;
     return t;
 }

@@ -195,7 +195,7 @@ struct TraceTarget {
     bool page = false;    // printed page: the first row after a restart only sets the y
 };
 // Screen: x step (W-75)/N, start beyond the plot. Page: plot width / points,
-// start at the right edge.
+// start beyond the plot as well.
 TraceTarget ScreenTraceTarget(const GRect& plot, const GraphFeed& feed);
 TraceTarget PageTraceTarget(const GRect& plot, const GraphFeed& feed);
 
