@@ -21,8 +21,11 @@ void FrameHost::ShowWindow(int16_t open_mode)
 {
     if (open_mode < 0 || open_mode > 2)
         return;
+    // Maximized in the main window, as every document window is: shown in
+    // its normal state, a window made while the main window was hidden has
+    // no size of its own, and the client area stays empty.
     if (QMdiSubWindow* sub = SubWindow(child_)) {
-        sub->show();
+        sub->showMaximized();
         main_.MdiArea()->setActiveSubWindow(sub);
     }
     switch (open_mode) {

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -274,6 +275,33 @@ TEST(Xvfb, OpenApplicationShowsTheWindow)
                            .toInt();
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(WaitFor([&] { return ShowsWindow(pid) == 1; }));
+
+    // The window shows the document: its white panel and its black graph,
+    // not an empty grey client area (also once it was resized by the user).
+    auto shows_document = [&](const char* picture) {
+        int width = 0, height = 0;
+        std::vector<unsigned int> pixels;
+        if (!GrabWindow(pid, width, height, pixels))
+            return false;
+        size_t white = 0, black = 0;
+        for (unsigned int p : pixels) {
+            white += p == 0xFFFFFF ? 1 : 0;
+            black += p == 0x000000 ? 1 : 0;
+        }
+        const QByteArray out = qgetenv("ORVANE_SCREENSHOTS");
+        if (!out.isEmpty()) {
+            QImage image(width, height, QImage::Format_RGB32);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    image.setPixel(x, y, 0xFF000000u | pixels[static_cast<size_t>(y) * width + x]);
+            image.save(QString::fromLocal8Bit(out) + QStringLiteral("/") + QLatin1String(picture));
+        }
+        return white > pixels.size() / 20 && black > pixels.size() / 20;
+    };
+    EXPECT_TRUE(WaitFor([&] { return shows_document("bus_window.png"); }));
+    // The client makes the window bigger through the main window's state.
+    c.Method(path, QStringLiteral("OpenApplication"), {QVariant::fromValue<short>(2), QString(), QString()});
+    EXPECT_TRUE(WaitFor([&] { return shows_document("bus_window_maximized.png"); }));
 }
 
 // ---- registration -------------------------------------------------------
