@@ -21,6 +21,9 @@ constexpr int kMaxLines = kBaseLines + kMaxChannels * kChannelLines;
 
 class Writer {
   public:
+    // Room for a set-up of 16 channels at once: the text is not copied again
+    // and again as it grows.
+    Writer() { out_.reserve(kMaxLines * 40); }
     void Line(std::string_view text)
     {
         out_.append(text);
@@ -57,31 +60,39 @@ class Writer {
 };
 
 // The lines of a file, taken one after another; lines past the end of the
-// file read as empty.
+// file read as empty. Their texts are kept one after another in one string.
 class Lines {
   public:
-    struct Stored {
-        std::string text;
-        bool ended;
-        bool cut;
-    };
-    explicit Lines(std::vector<Stored> lines) : lines_(std::move(lines)) {}
-    Line Take()
+    void Add(const Line& line)
     {
-        if (next_ >= lines_.size())
-            return Line{};
-        const Stored& s = lines_[next_++];
-        return Line{s.text, s.ended, s.cut};
+        lines_.push_back({text_.size(), line.text.size(), line.ended, line.cut});
+        text_.append(line.text);
     }
+    size_t Count() const { return lines_.size(); }
+    Line Take() { return At(next_++); }
     Line At(size_t index) const
     {
-        return index < lines_.size() ? Line{lines_[index].text, lines_[index].ended, lines_[index].cut}
-                                     : Line{};
+        if (index >= lines_.size())
+            return Line{};
+        const Stored& s = lines_[index];
+        return Line{std::string_view(text_).substr(s.begin, s.size), s.ended, s.cut};
     }
     void Skip() { ++next_; }
     void SeekTo(size_t index) { next_ = index; }
+    void Reserve(size_t lines, size_t bytes)
+    {
+        lines_.reserve(lines);
+        text_.reserve(bytes);
+    }
 
   private:
+    struct Stored {
+        size_t begin;
+        size_t size;
+        bool ended;
+        bool cut;
+    };
+    std::string text_;
     std::vector<Stored> lines_;
     size_t next_ = 0;
 };
@@ -258,16 +269,15 @@ int ReadSettingsInto(LineReader& reader, Data& s, int16_t& mode, FileReport* rep
 
     // Only the lines a set-up of 16 channels can use are kept: memory stays
     // bounded whatever follows.
-    std::vector<Lines::Stored> stored;
-    stored.reserve(kMaxLines);
-    stored.push_back({std::string(first.text), first.ended, first.cut});
+    Lines in;
+    in.Reserve(kMaxLines, 64 * kMaxLines);
+    in.Add(first);
     Line line;
-    while (static_cast<int>(stored.size()) < kMaxLines && reader.Next(line))
-        stored.push_back({std::string(line.text), line.ended, line.cut});
+    while (static_cast<int>(in.Count()) < kMaxLines && reader.Next(line))
+        in.Add(line);
     reader.Close();
     if (reader.failed())
         return refuse(result::kFileType);
-    Lines in(std::move(stored));
 
     // The synthesis and every editor index the channel list by `channels`:
     // a count the model cannot hold is not a set-up of this program.

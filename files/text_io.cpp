@@ -49,14 +49,27 @@ double ParseDoubleSlow(const char* begin, const char* end)
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// One spare read buffer a thread: a reader made after another went takes its
+// buffer back instead of allocating and zeroing 64 KiB again.
+thread_local std::unique_ptr<char[]> t_spare_buffer;
+
+std::unique_ptr<char[]> TakeBuffer()
+{
+    if (t_spare_buffer)
+        return std::move(t_spare_buffer);
+    // Zeroed once, so that reads past the data meet no uninitialised bytes.
+    return std::unique_ptr<char[]>(new char[kReadBuffer + LineReader::kReadAhead]());
+}
+
 } // namespace
 
-// Zeroed once, so that reads past the data meet no uninitialised bytes.
-LineReader::LineReader() : buffer_(new char[kReadBuffer + kReadAhead]()) {}
+LineReader::LineReader() : buffer_(TakeBuffer()) {}
 
 LineReader::~LineReader()
 {
     Close();
+    if (!t_spare_buffer)
+        t_spare_buffer = std::move(buffer_);
 }
 
 bool LineReader::Open(const std::string& path, Special special)
