@@ -1,5 +1,9 @@
 // Output from the Basic-mode document window on the simulated board: start
 // and stop, driver messages, automation requests, the frequency while running.
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "tests/ui/basic_window.h"
 
 class UiOutputTest : public BasicWindowTest {
@@ -99,6 +103,54 @@ class UiOutputTest : public BasicWindowTest {
         QCOMPARE(Settings().frequency_hz, 900.0f);
         QVERIFY(qAbs(Settings().sampling_clock - 111.111f) < 0.01f);
         QVERIFY(frame_->RunCommand(cmd::kStop));
+    }
+
+    // A value still being typed is taken before a command acts on the set-up,
+    // as leaving its box would take it; Return takes it at once.
+    void commandsTakeTheValueBeingTyped()
+    {
+        auto* f = Find<QLineEdit>(1003);
+        f->setFocus(Qt::MouseFocusReason);
+        f->selectAll();
+        QTest::keyClick(f, Qt::Key_Delete);
+        QTest::keyClicks(f, QStringLiteral("50"));
+        QCOMPARE(Settings().frequency_hz, 1.0f);  // not taken yet
+        QVERIFY(frame_->RunCommand(cmd::kStart)); // the tool bar's button, F5
+        QCOMPARE(child_->Doc().running, 1);
+        QCOMPARE(Settings().frequency_hz, 50.0f);
+        // The board plays what the box shows: 250 samples of 80 us a period.
+        QCOMPARE(Settings().data_num, 250);
+        QCOMPARE(Settings().sampling_clock, 80.0f);
+        QVERIFY(frame_->RunCommand(cmd::kStop));
+
+        // Return in a number box takes the value, and the graph shows it.
+        auto* amplitude = Find<QLineEdit>(1020);
+        amplitude->setFocus(Qt::MouseFocusReason);
+        amplitude->selectAll();
+        QTest::keyClick(amplitude, Qt::Key_Delete);
+        QTest::keyClicks(amplitude, QStringLiteral("2.5"));
+        QTest::keyClick(amplitude, Qt::Key_Return);
+        QCOMPARE(Settings().channel_list[0].amplitude, 2.5f);
+        // the sine's peak, a quarter period (250 samples at 50 Hz) in
+        QVERIFY(qAbs(child_->Doc().output.samples[62] - 2.5f) < 0.01f);
+        f->setFocus(Qt::MouseFocusReason);
+        f->selectAll();
+        QTest::keyClick(f, Qt::Key_Delete);
+        QTest::keyClicks(f, QStringLiteral("200"));
+        QTest::keyClick(f, Qt::Key_Return);
+        QCOMPARE(Settings().frequency_hz, 200.0f);
+
+        // Save Data writes what the window shows.
+        next_file_ = Path("shown.csv");
+        f->selectAll();
+        QTest::keyClick(f, Qt::Key_Delete);
+        QTest::keyClicks(f, QStringLiteral("100"));
+        QVERIFY(frame_->RunCommand(cmd::kSaveAllChannels));
+        QCOMPARE(Settings().frequency_hz, 100.0f);
+        QCOMPARE(f->text().trimmed(), QStringLiteral("100.0"));
+        std::ifstream csv(Path("shown.csv").toStdString());
+        std::string text((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
+        QVERIFY2(text.find(",1,100\r\n") != std::string::npos, text.substr(0, 200).c_str()); // number of data
     }
 
     void closingTheWindowClosesTheDevice()

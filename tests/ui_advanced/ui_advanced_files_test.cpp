@@ -1,5 +1,7 @@
 // The Advanced panel with the mode switch, settings files, automation
 // requests and the device settings dialog, on the simulated board.
+#include <QFileInfo>
+
 #include "tests/ui_advanced/advanced_window.h"
 
 class UiAdvancedFilesTest : public AdvancedWindowTest {
@@ -119,6 +121,16 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
         Choose(Combo(1027), 2);
         QCOMPARE(child_->ButtonBar()->SelectedWaveform(), int(kArbitrary));
         QVERIFY(!Edit(1020)->isEnabled());
+        // The panel names the file the channel plays.
+        auto* data_file = Panel()->findChild<QLabel*>(QStringLiteral("DataFile"));
+        QVERIFY(data_file && data_file->isVisible());
+        QCOMPARE(data_file->text(),
+                 QStringLiteral("Data file: %1")
+                     .arg(QFileInfo(QString::fromStdString(std::string(Settings().channel_list[2].path())))
+                              .fileName()));
+        Choose(Combo(1027), 1);
+        QVERIFY(!data_file->isVisible());
+        Choose(Combo(1027), 2);
         Choose(Combo(1027), 0);
 
         // Saved again as Save As does: the set-up held to its mode's shape first.

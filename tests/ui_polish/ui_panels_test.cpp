@@ -127,6 +127,26 @@ class UiPanelsTest : public QObject, public UiFixture {
         }
     }
 
+    // The graph shows the set-up stored, at once: a frequency typed while
+    // stopped that makes the trigger burst too long for the buffer leaves no
+    // traces of the frequency before it.
+    void theGraphShowsTheStoredSetUp()
+    {
+        QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
+        Choose(Find<QComboBox>(1026), 3);
+        Choose(Find<QComboBox>(1030), 2); // trigger burst, rising edge
+        Type(1111, QStringLiteral("10"));
+        QCOMPARE(Settings().oscillation_stop_time, 10.0f);
+        QVERIFY(child_->Doc().output.built);
+        // Four equal sines: the last one drawn covers the others.
+        QVERIFY(PenPixels(Graph()->Surface(), 3) > 0);
+        Type(1003, QStringLiteral("100"));
+        QCOMPARE(Settings().frequency_hz, 100.0f);
+        QVERIFY(!child_->Doc().output.built);
+        for (int k = 0; k < 4; ++k)
+            QVERIFY2(PenPixels(Graph()->Surface(), k) == 0, qPrintable(QString::number(k)));
+    }
+
     void runningFrequencyRefusalSaysWhy()
     {
         QTest::mouseClick(Find<QPushButton>(1025), Qt::LeftButton);

@@ -329,6 +329,12 @@ QWidget* PanelAdvanced::BuildChannelGroup()
     sweep_unit2_ = label(Dlg(1094), 1094);
     g->addWidget(sweep_end_, row, 1);
     g->addWidget(sweep_unit2_, row++, 2);
+    // The file an arbitrary channel plays; its whole path in the tip.
+    data_file_ = new QLabel(channel_group_);
+    data_file_->setObjectName(QStringLiteral("DataFile"));
+    data_file_->setWordWrap(true);
+    data_file_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    g->addWidget(data_file_, row++, 0, 1, 3);
     g->setRowStretch(row, 1);
     g->setColumnStretch(0, 1);
 

@@ -89,6 +89,7 @@ class PanelAdvanced : public PanelCommon {
     int ShownIndex() const;
     void FillLevelUnits(int range_code);
     void SetOffsetUnitLabel();
+    void ShowDataFile(const ChannelSetting& channel);
     // Selects `value`; one outside the list (only a damaged file has one)
     // shows the first entry, as the session stores it.
     static void SelectOrFirst(QComboBox* box, int value);
@@ -147,6 +148,7 @@ class PanelAdvanced : public PanelCommon {
     QLineEdit* sweep_end_ = nullptr;      // 1043
     QLabel* sweep_unit1_ = nullptr;       // 1093
     QLabel* sweep_unit2_ = nullptr;       // 1094
+    QLabel* data_file_ = nullptr;         // the arbitrary channel's data file
 
     // Last known selections, to tell a real change in the handlers.
     int shown_channel_count_ = -1;

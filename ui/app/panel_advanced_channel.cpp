@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -112,10 +113,23 @@ void PanelAdvanced::ShowChannel()
     Show(phase_, ClampPhase(2, r->phase).text);
     filling_ = was_filling;
 
+    ShowDataFile(*r);
     if (PanelBtn* bar = Frame().ButtonBar())
         bar->Select(r->waveform);
     if (!Running())
         EnableForWaveform(r->waveform);
+}
+
+void PanelAdvanced::ShowDataFile(const ChannelSetting& r)
+{
+    const bool arbitrary = r.waveform == kArbitrary;
+    data_file_->setVisible(arbitrary);
+    if (!arbitrary)
+        return;
+    const QString path = QString::fromStdString(std::string(r.path()));
+    const QString name = path.isEmpty() ? QStringLiteral("-") : QFileInfo(path).fileName();
+    data_file_->setText(Text(text::kDataFile).arg(name));
+    data_file_->setToolTip(path);
 }
 
 void PanelAdvanced::OnChannelSelected(int index)

@@ -29,6 +29,7 @@ inline constexpr int kConfirmation = 60004;
 inline constexpr int kRestartNotice = 60005;
 inline constexpr int kBasicDiscards = 60006;
 inline constexpr int kAcceptedValues = 60011; // "Accepted values: %1 to %2 %3"
+inline constexpr int kDataFile = 60050;       // "Data file: %1"
 } // namespace text
 
 } // namespace orvane
