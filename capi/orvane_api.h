@@ -107,7 +107,8 @@ int GenOpenApplication(char* DeviceName, short* AppId, short OpenMode);
 /* Releases the device and ends the connection, also when Orvane is gone (then *CloseFailed is 1
  * and the answer 0). Codes: 0, 10010, 10100 (CloseFailed null: nothing done). */
 int GenCloseApplication(short AppId, int* CloseFailed);
-/* Programs the device and starts the output. Codes: 0, 10008, 20002, 20009, 24001, 24002. */
+/* Programs the device and starts the output. Codes: 0, 10006 (another document plays the board), 10008,
+ * 20002, 20009, 24001, 24002. */
 int GenStartOperation(short AppId);
 /* Stops the output. Codes: 0, 10009, 24002. */
 int GenStopOperation(short AppId);

@@ -60,6 +60,41 @@ TEST_F(BusTest, TwoClientsGetTwoDocumentsInOneProcess)
     EXPECT_EQ(b.ServerPid(), pid);
 }
 
+// One board, two clients: the one that plays it keeps it; the other's start
+// is refused, and its status does not say that its set-up runs.
+TEST_F(BusTest, ABoardAnotherDocumentPlaysIsRefused)
+{
+    Client a(bus_.Address()), b(bus_.Address());
+    const QString first = a.CreateDocument();
+    const QString second = b.CreateDocument();
+    auto open = [](Client& c, const QString& path) {
+        return c
+            .Method(path, QStringLiteral("OpenApplication"),
+                    {QVariant::fromValue<short>(1), QStringLiteral("DAC000"), QString()})
+            .arguments()
+            .value(0)
+            .toInt();
+    };
+    auto call = [](Client& c, const QString& path, const char* method) {
+        return c.Method(path, QString::fromLatin1(method), {QVariant::fromValue<short>(0)}).arguments();
+    };
+    auto status = [](Client& c, const QString& path) {
+        return c.Method(path, QStringLiteral("GetApplicationStatus")).arguments().value(1).toInt();
+    };
+    ASSERT_EQ(open(a, first), 0);
+    ASSERT_EQ(open(b, second), 0);
+    ASSERT_EQ(call(a, first, "StartOperation").value(0).toInt(), 0);
+    EXPECT_EQ(call(b, second, "StartOperation").value(0).toInt(), 10006);
+    EXPECT_EQ(status(a, first) & 1, 1);
+    EXPECT_EQ(status(b, second) & 1, 0);
+    // Once the first has stopped, the board is the second's to play.
+    ASSERT_EQ(call(a, first, "StopOperation").value(0).toInt(), 0);
+    EXPECT_EQ(call(b, second, "StartOperation").value(0).toInt(), 0);
+    EXPECT_EQ(status(a, first) & 1, 0);
+    EXPECT_EQ(status(b, second) & 1, 1);
+    EXPECT_EQ(call(b, second, "StopOperation").value(0).toInt(), 0);
+}
+
 TEST_F(BusTest, ReleasedNumbersAreNotReused)
 {
     Client a(bus_.Address());
