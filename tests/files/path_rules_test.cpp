@@ -128,7 +128,7 @@ TEST(Writers, WriteAPipeInPlaceWhenAllowed)
 // line and shift every later value (channel 1 read as amplitude 2.0, offset
 // 2.5, ...). Such a set-up is not written, the old file stays, and the text
 // of a set-up never holds a value that spans two lines.
-TEST(SettingsFile, NoValueEverSpansTwoLines)
+TEST(SettingsText, NoValueEverSpansTwoLines)
 {
     TempDir dir;
     const std::string path = dir.path() + "/set-up.ini";
