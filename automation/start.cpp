@@ -81,7 +81,7 @@ class StopSignals {
                 received_ = byte;
             if (received_ == 0)
                 return;
-            Log(QStringLiteral("ended by signal %1: stopping every output").arg(received_));
+            Log(QStringLiteral("signal %1: every output is stopped and the program ends").arg(received_));
             QCoreApplication::quit();
         });
     }

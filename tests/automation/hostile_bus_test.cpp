@@ -57,6 +57,19 @@ bool Answers(Client& c, int ms = 5000)
                .type() == QDBusMessage::ReplyMessage;
 }
 
+// Another client with a document of its own: its calls are served by the
+// thread every client's calls run on (a ping is answered beside it).
+struct Bystander {
+    explicit Bystander(const std::string& address) : client(address), document(client.CreateDocument()) {}
+    // Its document answers (50: never opened) within `ms`.
+    bool Served(int ms = 5000)
+    {
+        return Code(client.Method(document, QStringLiteral("GetApplicationStatus"), {}, ms)) == 50;
+    }
+    Client client;
+    QString document;
+};
+
 class HostileBus : public ::testing::Test {
   protected:
     void SetUp() override
@@ -83,7 +96,8 @@ class HostileBus : public ::testing::Test {
 // serving everyone.
 TEST_F(HostileBus, OverlongAndControlCharacterArgumentsAreRefusedAtOnce)
 {
-    Client c(bus_.Address()), other(bus_.Address());
+    Client c(bus_.Address());
+    Bystander other(bus_.Address());
     const QString path = Opened(c);
     QTemporaryDir dir;
     // Real files behind names with control characters: only the name is wrong.
@@ -141,7 +155,7 @@ TEST_F(HostileBus, OverlongAndControlCharacterArgumentsAreRefusedAtOnce)
         if (!k.must_not_exist.isEmpty()) {
             EXPECT_FALSE(QFile::exists(k.must_not_exist)) << k.what;
         }
-        EXPECT_TRUE(Answers(other)) << k.what;
+        EXPECT_TRUE(other.Served()) << k.what;
     }
     // Nothing was taken: no data file, the device and the path as they were.
     EXPECT_EQ(Code(c.Method(path, QStringLiteral("OpenApplication"), {N(1), QString(), QString()})), 0);
@@ -162,14 +176,16 @@ TEST(HugeArguments, LeaveTheServerServing)
     PrivateBus bus(options);
     ASSERT_TRUE(bus.Ok()) << bus.Error();
     bus.Export();
-    Client c(bus.Address()), other(bus.Address());
+    Client c(bus.Address());
+    Bystander other(bus.Address());
     const QString path = c.CreateDocument();
     ASSERT_FALSE(path.isEmpty());
     ASSERT_EQ(Code(c.Method(path, QStringLiteral("OpenApplication"), {N(1), QString(), QString()})), 0);
 
     const QString huge = QStringLiteral("/tmp/") + QString(64 << 20, QLatin1Char('q'));
     EXPECT_EQ(Code(c.Method(path, QStringLiteral("SetDeviceName"), {huge}, 60000)), 20000);
-    EXPECT_TRUE(Answers(other));
+    EXPECT_TRUE(other.Served());
+    EXPECT_TRUE(Answers(other.client));
     EXPECT_EQ(Code(c.Method(path, QStringLiteral("GetApplicationStatus"), {}, 5000)), 0);
 
     // Four of 24 MiB in flight together.
@@ -185,7 +201,8 @@ TEST(HugeArguments, LeaveTheServerServing)
         call.waitForFinished();
         EXPECT_EQ(Code(call.reply()), 10002);
     }
-    EXPECT_TRUE(Answers(other));
+    EXPECT_TRUE(other.Served());
+    EXPECT_TRUE(Answers(other.client));
     EXPECT_EQ(Code(c.Method(path, QStringLiteral("GetApplicationStatus"), {}, 5000)), 0);
 }
 
@@ -196,7 +213,8 @@ TEST(HugeArguments, LeaveTheServerServing)
 // with it, for every client.
 TEST_F(HostileBus, WritingASpecialFileNeverBlocksTheServer)
 {
-    Client c(bus_.Address()), other(bus_.Address());
+    Client c(bus_.Address());
+    Bystander other(bus_.Address());
     const QString path = Opened(c);
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("p.ini"));
@@ -218,11 +236,49 @@ TEST_F(HostileBus, WritingASpecialFileNeverBlocksTheServer)
                              k.args.value(1).toString();
         EXPECT_EQ(Code(c.Method(path, QString::fromLatin1(k.method), k.args, 5000)), 10002)
             << qPrintable(what);
-        EXPECT_TRUE(Answers(other)) << qPrintable(what);
+        EXPECT_TRUE(other.Served()) << qPrintable(what);
     }
     struct stat st;
     ASSERT_EQ(::lstat(link.toLocal8Bit().constData(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// The log file too: a FIFO named as LogFile is passed over, not waited on.
+TEST(SpecialFiles, ALogFileThatIsAFifoNeverBlocksTheServer)
+{
+    QTemporaryDir dir;
+    const QString board = dir.filePath(QStringLiteral("board.ini"));
+    QFile f(board);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[DAC000]\nclock_error_after_ms = 100\n");
+    f.close();
+    const QString fifo = dir.filePath(QStringLiteral("log"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    PrivateBus::Options options;
+    options.env = {{"DACDRV_CONFIG", board.toStdString()}};
+    PrivateBus bus(options);
+    ASSERT_TRUE(bus.Ok()) << bus.Error();
+    bus.Export();
+    WriteServerSettings(bus, QStringLiteral("LogFile=%1\n").arg(fifo));
+    Client c(bus.Address());
+    Bystander other(bus.Address());
+    const QString path = c.CreateDocument();
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_EQ(
+        Code(c.Method(path, QStringLiteral("OpenApplication"), {N(1), QStringLiteral("DAC000"), QString()})),
+        0);
+    ASSERT_EQ(Code(c.Method(path, QStringLiteral("StartOperation"), {N(0)})), 0);
+    // The clock error ends the output; its box, with no screen to show it
+    // on, goes to the log.
+    EXPECT_TRUE(WaitFor([&] {
+        return (c.Method(path, QStringLiteral("GetApplicationStatus"), {}, 5000)
+                    .arguments()
+                    .value(1)
+                    .toInt() &
+                1) == 0;
+    }));
+    QThread::msleep(200);
+    EXPECT_TRUE(other.Served());
 }
 
 // ---- how many documents ------------------------------------------------------
