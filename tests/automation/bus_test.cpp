@@ -167,7 +167,7 @@ TEST_F(BusTest, AnAutomationStartEndsWithItsLastDocument)
         ASSERT_EQ(a.Release(first).type(), QDBusMessage::ReplyMessage);
         ASSERT_TRUE(WaitFor([&] { return a.Documents().isEmpty(); }));
         EXPECT_EQ(b.Documents(), QStringList{QStringLiteral("2")});
-        QThread::msleep(500);           // past the server's short stay after a last document
+        QThread::msleep(1200);          // longer than a server stays after its last document
         EXPECT_TRUE(a.ServerRunning()); // b's document is still open
     }
     // b's connection is gone: its document closes, and the server with it.
