@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include "device/cdac.h"
+#include "files/path_rules.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/main_frame.h"
 #include "ui/doc/ui_hooks.h"
@@ -12,17 +13,30 @@
 namespace orvane::automation {
 namespace {
 
-std::string Text(const QString& s)
+// A text argument is converted no further than one character past the
+// longest value its method can use: an over-long value stays over-long (a
+// UTF-8 text has at least as many bytes as UTF-16 units) and is refused by the
+// method's own rule, at the cost of one that fits.
+std::string Text(const QString& s, size_t longest)
 {
-    return s.toStdString();
+    const auto most = static_cast<qsizetype>(longest) + 1;
+    return (s.size() > most ? s.first(most) : s).toStdString();
+}
+std::string PathText(const QString& s)
+{
+    return Text(s, kMaxPathBytes);
+}
+std::string NameText(const QString& s)
+{
+    return Text(s, kDriverTextCapacity - 1);
 }
 
 } // namespace
 
 DocumentObject::DocumentObject(CMainFrame& main, CChildFrame& child, int number, const QString& creator,
-                               QObject* parent)
+                               const QDBusConnection& bus, QObject* parent)
     : QObject(parent), child_(&child), session_(child.Doc().SharedSession()), host_(main, child),
-      methods_(*session_, &host_), number_(number), creator_(creator)
+      methods_(*session_, &host_), number_(number), creator_(creator), bus_(bus)
 {
     connect(&child, &CChildFrame::OutputStateChanged, this, &DocumentObject::CheckStatus);
     connect(&child, &QObject::destroyed, this, [this] {
@@ -79,7 +93,12 @@ void DocumentObject::CheckStatus()
     if (status == last_status_)
         return;
     last_status_ = status;
-    emit StatusChanged(status);
+    if (creator_.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(
+        creator_, Path(), QStringLiteral("org.orvane.Orvane.Document"), QStringLiteral("StatusChanged"));
+    signal << status;
+    bus_.send(signal);
 }
 
 // The slots: refuse foreign callers first, keep every message box closed for
@@ -90,7 +109,7 @@ int DocumentObject::OpenApplication(short OpenMode, const QString& DeviceName, c
     if (!Admit())
         return 0;
     QuietBoxes quiet;
-    const int32_t r = methods_.OpenApplication(OpenMode, Text(DeviceName));
+    const int32_t r = methods_.OpenApplication(OpenMode, NameText(DeviceName));
     CheckStatus();
     return r;
 }
@@ -142,7 +161,7 @@ int DocumentObject::ExportSettingFile(const QString& FilePath, int)
     if (!Admit())
         return 0;
     QuietBoxes quiet;
-    return methods_.ExportSettingFile(Text(FilePath));
+    return methods_.ExportSettingFile(PathText(FilePath));
 }
 
 int DocumentObject::ImportSettingFile(const QString& FilePath, int)
@@ -150,7 +169,7 @@ int DocumentObject::ImportSettingFile(const QString& FilePath, int)
     if (!Admit())
         return 0;
     QuietBoxes quiet;
-    const int32_t r = methods_.ImportSettingFile(Text(FilePath));
+    const int32_t r = methods_.ImportSettingFile(PathText(FilePath));
     CheckStatus();
     return r;
 }
@@ -160,7 +179,7 @@ int DocumentObject::SaveDataFile(const QString& FilePath, short Param1, short Pa
     if (!Admit())
         return 0;
     QuietBoxes quiet;
-    return methods_.SaveDataFile(Text(FilePath), Param1, Param2);
+    return methods_.SaveDataFile(PathText(FilePath), Param1, Param2);
 }
 
 int DocumentObject::SetDeviceName(const QString& DeviceName)
@@ -168,7 +187,7 @@ int DocumentObject::SetDeviceName(const QString& DeviceName)
     if (!Admit())
         return 0;
     QuietBoxes quiet;
-    const int32_t r = methods_.SetDeviceName(Text(DeviceName));
+    const int32_t r = methods_.SetDeviceName(NameText(DeviceName));
     CheckStatus();
     return r;
 }
@@ -297,7 +316,7 @@ int DocumentObject::SetArbitraryDataFile(short AoChannel, const QString& FilePat
     if (!Admit())
         return 0;
     QuietBoxes quiet;
-    return methods_.SetArbitraryDataFile(AoChannel, Text(FilePath));
+    return methods_.SetArbitraryDataFile(AoChannel, PathText(FilePath));
 }
 
 int DocumentObject::GetArbitraryDataFile(short AoChannel, QString& FilePath, short& Arg1)

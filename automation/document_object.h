@@ -5,6 +5,7 @@
 // methods' types and hands the call to Methods.
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
 #include <QPointer>
@@ -25,8 +26,10 @@ namespace orvane::automation {
 class DocumentObject : public QObject, protected QDBusContext {
     Q_OBJECT
   public:
+    // `bus` is the connection the document is served on; its signals go to
+    // `creator` on it.
     DocumentObject(CMainFrame& main, CChildFrame& child, int number, const QString& creator,
-                   QObject* parent = nullptr);
+                   const QDBusConnection& bus, QObject* parent = nullptr);
     ~DocumentObject() override;
 
     int Number() const { return number_; }
@@ -70,11 +73,12 @@ class DocumentObject : public QObject, protected QDBusContext {
 
     void Release();
 
-    // Compares the low two status bits with the last ones sent and signals a change.
+    // Compares the low two status bits with the last ones sent and signals a
+    // change with StatusChanged, to the creator only: no other connection
+    // learns when this document's output runs.
     void CheckStatus();
 
   signals:
-    void StatusChanged(int Status);
     // The window is gone (released, its creator vanished, or closed by the user).
     void Gone(DocumentObject* document);
 
@@ -88,6 +92,7 @@ class DocumentObject : public QObject, protected QDBusContext {
     Methods methods_;
     int number_;
     QString creator_;
+    QDBusConnection bus_;
     int last_status_ = 0;
     bool closed_ = false;
 };

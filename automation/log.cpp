@@ -1,5 +1,9 @@
 #include "automation/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include <QDateTime>
@@ -20,9 +24,19 @@ void Log(const QString& text)
     const QString file = Profile().value(QStringLiteral("Automation/LogFile")).toString();
     if (file.isEmpty())
         return;
-    QFile out(file);
-    if (out.open(QIODevice::Append | QIODevice::Text))
-        out.write(QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' ' + bytes);
+    // A regular file only, as for every file the server writes: the open of
+    // a FIFO for writing would wait for a reader, and every client with it.
+    const int fd = ::open(QFile::encodeName(file).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const QByteArray entry =
+            QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' ' + bytes;
+        (void)!::write(fd, entry.constData(), static_cast<size_t>(entry.size()));
+    }
+    ::close(fd);
 }
 
 } // namespace orvane::automation

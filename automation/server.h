@@ -2,10 +2,18 @@
 // document (with its own hidden window) per CreateDocument, the documents at
 // /org/orvane/Orvane/Document/N, and their lifetime: a document closes when its
 // creator releases it or its creator's connection goes away. A server that was
-// started for automation ends when its last document window closes.
+// started for automation ends when its last document window closes, or when
+// no document comes within its grace period.
+//
+// Settings (section [Automation] of the program's settings):
+//   MaxDocumentsPerConnection  documents one connection may hold (16)
+//   MaxDocuments               documents the server holds in all (256)
+//   FirstDocumentGraceMs       how long a server the bus started waits for
+//                              its first document (10000)
 #pragma once
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <QDBusConnection>
@@ -14,8 +22,10 @@
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class QDBusServiceWatcher;
+class QDBusVirtualObject;
 
 namespace orvane {
 class CMainFrame;
@@ -27,13 +37,23 @@ class DocumentObject;
 
 inline constexpr const char* kServiceName = "org.orvane.Orvane";
 inline constexpr const char* kFactoryPath = "/org/orvane/Orvane";
+inline constexpr const char* kDocumentsPath = "/org/orvane/Orvane/Document";
+
+// What the server allows, read from the settings once at start.
+struct ServerLimits {
+    int per_connection = 16;
+    int in_all = 256;
+    int first_document_grace_ms = 10000;
+    static ServerLimits FromSettings();
+};
 
 class Server : public QObject, protected QDBusContext {
     Q_OBJECT
   public:
     // `automation_start`: the program was started for automation and ends
     // with its last document.
-    Server(CMainFrame& main, bool automation_start, QDBusConnection bus = QDBusConnection::sessionBus());
+    Server(CMainFrame& main, bool automation_start, QDBusConnection bus = QDBusConnection::sessionBus(),
+           ServerLimits limits = ServerLimits::FromSettings());
     ~Server() override;
 
     // Puts the factory on the bus and takes the bus name; false (with the
@@ -50,17 +70,25 @@ class Server : public QObject, protected QDBusContext {
     void OnDisconnected();
 
   private:
+    // The reason a new document of `creator` is refused; empty when it is not.
+    QString Refusal(const QString& creator) const;
     void OnCreatorGone(const QString& name);
     void OnDocumentGone(DocumentObject* document);
+    bool Idle() const;
+    void CheckIdle();
     void EndIfIdle();
     void Leave();
 
     CMainFrame& main_;
     bool automation_start_;
     QDBusConnection bus_;
+    ServerLimits limits_;
     QDBusServiceWatcher* watcher_;
+    std::unique_ptr<QDBusVirtualObject> listing_;
     std::map<int, DocumentObject*> documents_;
     int last_number_ = 0;
+    // Runs while an automation start has no document: its end fires EndIfIdle.
+    QTimer idle_;
     bool leaving_ = false;
     // Documents made while the name was given up: answered once it is ours
     // again, so that the client's next call by name reaches this server.

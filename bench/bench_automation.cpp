@@ -6,10 +6,14 @@
 // - activation to the first answered CreateDocument (goal: under 300 ms);
 // - load: 32 clients at once, 1000 mixed calls each, every answer in order,
 //   every document gone afterwards, the server's resident memory back within
-//   10 MB of where it started.
+//   10 MB of where it started;
+// - what a document costs (resident memory per document held);
+// - 60 rounds of 32 clients at once making, opening and releasing a document:
+//   resident memory within 10 MB of where it was after the first round.
 #include <benchmark/benchmark.h>
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -289,23 +293,32 @@ uint32_t ServerPid(sd_bus* bus)
     return pid;
 }
 
-// The number of documents on the bus (child nodes of .../Document).
-int Documents(sd_bus* bus)
+// Whether the document at `path` is gone: another connection's open document
+// refuses with AccessDenied, a closed one is an unknown object.
+bool Closed(sd_bus* bus, const std::string& path)
 {
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    const char* xml = nullptr;
-    int n = -1;
-    if (sd_bus_call_method(bus, kService, "/org/orvane/Orvane/Document",
-                           "org.freedesktop.DBus.Introspectable", "Introspect", &error, &reply, "") >= 0 &&
-        sd_bus_message_read(reply, "s", &xml) >= 0) {
-        n = 0;
-        for (const char* p = xml; (p = std::strstr(p, "<node name=")) != nullptr; ++p)
-            ++n;
-    }
-    sd_bus_message_unref(reply);
+    const int r = sd_bus_call_method(bus, kService, path.c_str(), kIOrvane, "GetApplicationStatus", &error,
+                                     nullptr, "");
+    const bool closed = r < 0 && sd_bus_error_has_name(&error, "org.freedesktop.DBus.Error.UnknownObject");
     sd_bus_error_free(&error);
-    return n;
+    return closed;
+}
+
+// Waits (at most five seconds) until every document of `paths` is gone; the
+// number still open.
+int WaitClosed(sd_bus* bus, const std::vector<std::string>& paths)
+{
+    int left = 0;
+    for (int i = 0; i < 500; ++i) {
+        left = 0;
+        for (const std::string& p : paths)
+            left += Closed(bus, p) ? 0 : 1;
+        if (left == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return left;
 }
 
 void BM_Load32x1000(benchmark::State& state)
@@ -321,14 +334,15 @@ void BM_Load32x1000(benchmark::State& state)
         const uint32_t pid = ServerPid(keeper.bus);
         // Warm: one client's work first, so that the start figure includes
         // what any first document allocates once.
+        std::vector<std::string> paths(kClients + 1);
         {
             Client warm;
             warm.Open();
             warm.Call("SetChannelSetting", "nddnnddn", int16_t{0}, 2.0, 0.0, int16_t{0}, int16_t{0}, 50.0,
                       0.0, int16_t{0});
+            paths[kClients] = warm.document;
         }
-        while (Documents(keeper.bus) > 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        WaitClosed(keeper.bus, {paths[kClients]});
         const long rss_start = ResidentKb(pid);
         std::atomic<int> wrong{0}, failed{0};
         state.ResumeTiming();
@@ -341,6 +355,7 @@ void BM_Load32x1000(benchmark::State& state)
                     failed += kCalls;
                     return;
                 }
+                paths[static_cast<size_t>(t)] = c.document;
                 double last = 1.0;
                 for (int i = 0; i < kCalls; ++i) {
                     if (i % 2 == 0) {
@@ -367,20 +382,125 @@ void BM_Load32x1000(benchmark::State& state)
             th.join();
 
         state.PauseTiming();
-        int left = 0;
-        for (int i = 0; i < 500 && (left = Documents(keeper.bus)) > 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        paths.pop_back();
+        const int left = WaitClosed(keeper.bus, paths);
         const long rss_end = ResidentKb(pid);
         state.counters["calls"] = kClients * kCalls;
         state.counters["failed"] = failed.load();
         state.counters["out_of_order"] = wrong.load();
-        state.counters["docs_left"] = left - 1;
+        state.counters["docs_left"] = left;
         state.counters["rss_start_MB"] = rss_start / 1024.0;
         state.counters["rss_growth_MB"] = (rss_end - rss_start) / 1024.0;
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_Load32x1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A document of `bus` (closed with it), opened on the first device when
+// `open`; its path, empty on failure.
+std::string MakeDocument(sd_bus* bus, bool open)
+{
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const char* path = nullptr;
+    std::string made;
+    if (sd_bus_call_method(bus, kService, "/org/orvane/Orvane", "org.orvane.Orvane.Factory", "CreateDocument",
+                           &error, &reply, "") >= 0 &&
+        sd_bus_message_read(reply, "o", &path) >= 0)
+        made = path;
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+    if (!made.empty() && open) {
+        int32_t result = -1;
+        if (sd_bus_call_method(bus, kService, made.c_str(), kIOrvane, "OpenApplication", &error, &reply,
+                               "nss", int16_t{1}, "", "") < 0 ||
+            sd_bus_message_read(reply, "i", &result) < 0 || result != 0)
+            made.clear();
+        sd_bus_message_unref(reply);
+        sd_bus_error_free(&error);
+    }
+    return made;
+}
+
+// What a document costs the server: resident memory per document held, made
+// only and opened on a device, 60 of each (15 per connection).
+void BM_DocumentCost(benchmark::State& state)
+{
+    constexpr int kConnections = 4, kPerConnection = 15;
+    for (auto _ : state) {
+        Client keeper;
+        if (!keeper.Create()) {
+            state.SkipWithError("no server");
+            return;
+        }
+        const uint32_t pid = ServerPid(keeper.bus);
+        for (const bool open : {false, true}) {
+            std::vector<sd_bus*> buses;
+            std::vector<std::string> paths;
+            const long before = ResidentKb(pid);
+            for (int c = 0; c < kConnections; ++c) {
+                sd_bus* bus = nullptr;
+                sd_bus_open_user(&bus);
+                buses.push_back(bus);
+                for (int d = 0; d < kPerConnection; ++d)
+                    paths.push_back(MakeDocument(bus, open));
+            }
+            const long held = ResidentKb(pid);
+            for (sd_bus* bus : buses)
+                sd_bus_flush_close_unref(bus);
+            if (std::find(paths.begin(), paths.end(), std::string()) != paths.end()) {
+                state.SkipWithError("CreateDocument failed");
+                return;
+            }
+            state.counters[open ? "opened_kB_per_doc" : "made_kB_per_doc"] =
+                static_cast<double>(held - before) / (kConnections * kPerConnection);
+            WaitClosed(keeper.bus, paths);
+        }
+    }
+}
+BENCHMARK(BM_DocumentCost)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Rounds of 32 clients at once, each making a document, opening it and
+// releasing it: the server's resident memory after the rounds against after
+// the first (goal: within 10 MB, however many rounds).
+void BM_OverlappingRounds(benchmark::State& state)
+{
+    constexpr int kClients = 32, kRounds = 60;
+    for (auto _ : state) {
+        Client keeper;
+        if (!keeper.Create()) {
+            state.SkipWithError("no server");
+            return;
+        }
+        const uint32_t pid = ServerPid(keeper.bus);
+        std::atomic<int> failed{0};
+        long rss_start = 0;
+        for (int round = 0; round <= kRounds; ++round) {
+            std::vector<std::string> paths(kClients);
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kClients; ++t)
+                threads.emplace_back([&, t] {
+                    Client c;
+                    if (!c.Open())
+                        ++failed;
+                    paths[static_cast<size_t>(t)] = c.document;
+                });
+            for (auto& th : threads)
+                th.join();
+            failed += WaitClosed(keeper.bus, paths);
+            // The first round warms what any first documents allocate once.
+            if (round == 0)
+                rss_start = ResidentKb(pid);
+        }
+        const long rss_end = ResidentKb(pid);
+        state.counters["documents"] = kClients * kRounds;
+        state.counters["failed"] = failed.load();
+        state.counters["rss_start_MB"] = rss_start / 1024.0;
+        state.counters["rss_end_MB"] = rss_end / 1024.0;
+        state.counters["rss_growth_MB"] = (rss_end - rss_start) / 1024.0;
+    }
+}
+BENCHMARK(BM_OverlappingRounds)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -132,11 +132,14 @@ int RunCsv(const std::vector<std::string>& given)
         return ResultError("channel " + channel_text + " is not one of the " +
                                std::to_string(setup->settings.channels) + " channels of " + in,
                            result::kChannelNumber);
-    // "-" is standard output, as the Unix tools have it.
+    // "-" is standard output, as the Unix tools have it; a pipe or device the
+    // user names is written in place.
     FileReport report;
-    const int w = out == "-"    ? WriteCsvTo(STDOUT_FILENO, setup->settings, setup->output, channel, &report)
-                  : one_channel ? WriteChannelCsv(out, setup->settings, setup->output, channel, &report)
-                                : WriteAllChannelsCsv(out, setup->settings, setup->output, &report);
+    const int w =
+        out == "-" ? WriteCsvTo(STDOUT_FILENO, setup->settings, setup->output, channel, &report)
+        : one_channel
+            ? WriteChannelCsv(out, setup->settings, setup->output, channel, &report, Special::kAllow)
+            : WriteAllChannelsCsv(out, setup->settings, setup->output, &report, Special::kAllow);
     if (w != result::kOk)
         return ResultError("cannot write " + out, w, report.failure);
     return 0;
@@ -159,7 +162,8 @@ int RunConvert(const std::vector<std::string>& given)
     for (int k : report.long_paths)
         std::cerr << "orvane-cli: warning: channel " << k
                   << ": the data file path is longer than its line holds; it is left empty\n";
-    if (const int w = WriteSettingsFile(operands[1], settings, mode, &report); w != result::kOk)
+    if (const int w = WriteSettingsFile(operands[1], settings, mode, &report, Special::kAllow);
+        w != result::kOk)
         return ResultError("cannot write " + operands[1], w, report.failure);
     return 0;
 }

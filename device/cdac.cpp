@@ -131,6 +131,10 @@ int CDac::OpenByIndex(int position, Data& settings)
 int CDac::OpenByName(const std::string& name, Data& settings)
 {
     ExitCurrent();
+    // No device has a name the driver's own text buffers cannot hold, and a
+    // NUL would hand the driver another name: such a name never reaches it.
+    if (name.size() >= static_cast<size_t>(kDriverTextCapacity) || name.find('\0') != std::string::npos)
+        return result::kDeviceOpen;
     int16_t id = -1;
     if (Record(DacInit(name.c_str(), &id)) != 0)
         return result::kDeviceOpen;

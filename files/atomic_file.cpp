@@ -97,7 +97,7 @@ bool AtomicFile::Fail(int error)
     return false;
 }
 
-bool AtomicFile::Open(const std::string& path)
+bool AtomicFile::Open(const std::string& path, Special special)
 {
     Discard();
     failed_ = false;
@@ -110,6 +110,12 @@ bool AtomicFile::Open(const std::string& path)
     exists_ = ::stat(path.c_str(), &st) == 0;
     if (exists_ && S_ISDIR(st.st_mode))
         return Fail(EISDIR);
+    // Refused before any open: the open of a FIFO for writing waits for a
+    // reader, maybe forever.
+    if (exists_ && !S_ISREG(st.st_mode) && special == Special::kRefuse) {
+        failure_ = "not a regular file";
+        return false;
+    }
     if (exists_ && !S_ISREG(st.st_mode)) {
         direct_ = true;
         fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);

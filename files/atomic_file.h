@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/path_rules.h"
+
 namespace orvane {
 
 class AtomicFile {
@@ -22,9 +24,10 @@ class AtomicFile {
     // directory at the path, ...) or is read-only: a file nobody may write
     // was made so on purpose and is not replaced. An existing regular file
     // keeps its permissions; a symbolic link keeps pointing at the replaced
-    // file. A device or pipe at the path is written in place, as it cannot
-    // be replaced.
-    bool Open(const std::string& path);
+    // file. A device or pipe at the path (or behind a link there) is refused
+    // without being opened, or, when `special` allows it, written in place,
+    // as it cannot be replaced.
+    bool Open(const std::string& path, Special special = Special::kRefuse);
     // Writes in place to a descriptor the caller keeps open (standard output).
     bool OpenDescriptor(int fd);
     // Buffered; a failure is remembered and reported by Commit.

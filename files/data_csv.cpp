@@ -38,6 +38,7 @@ void AppendInt(std::string& out, int64_t v)
 struct Target {
     const std::string& path;
     int fd;
+    Special special = Special::kRefuse;
 };
 
 // Writes the rows of either file: the value of `only` or, when it is -1,
@@ -52,7 +53,7 @@ int WriteCsv(const Target& to, const Data& s, const GData& output, int only, Fil
             report->failure = file.failure();
         return result::kFilePath;
     };
-    if (!(to.path.empty() && to.fd >= 0 ? file.OpenDescriptor(to.fd) : file.Open(to.path)))
+    if (!(to.path.empty() && to.fd >= 0 ? file.OpenDescriptor(to.fd) : file.Open(to.path, to.special)))
         return failed();
     std::string head;
     WriteCsvHeader(head, s, output.wave_count);
@@ -364,17 +365,17 @@ void WriteCsvHeader(std::string& out, const Data& s, float wave_count)
 }
 
 int WriteChannelCsv(const std::string& path, const Data& settings, const GData& output, int current_channel,
-                    FileReport* report)
+                    FileReport* report, Special special)
 {
     if (current_channel < 0)
         return result::kSaveFailed;
-    return WriteCsv(Target{path, -1}, settings, output, current_channel, report);
+    return WriteCsv(Target{path, -1, special}, settings, output, current_channel, report);
 }
 
 int WriteAllChannelsCsv(const std::string& path, const Data& settings, const GData& output,
-                        FileReport* report)
+                        FileReport* report, Special special)
 {
-    return WriteCsv(Target{path, -1}, settings, output, -1, report);
+    return WriteCsv(Target{path, -1, special}, settings, output, -1, report);
 }
 
 int WriteCsvTo(int fd, const Data& settings, const GData& output, int current_channel, FileReport* report)

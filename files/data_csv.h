@@ -19,15 +19,16 @@ inline constexpr int kLoggerMaxChannels = 256;
 void WriteCsvHeader(std::string& out, const Data& settings, float wave_count);
 
 // The one-column file of channel `current_channel` (0 <= it < channels). 0;
-// 10002 when the file cannot be created or written completely, or is
-// read-only; 10005 when the set-up has no row to write (channels below 1, or
-// the channel outside them). On failure the file that was at `path` stays as
-// it was, and `report` (when given) tells why.
+// 10002 when the file cannot be created or written completely, is read-only
+// or, unless `special` allows it, is no regular file; 10005 when the set-up
+// has no row to write (channels below 1, or the channel outside them). On
+// failure the file that was at `path` stays as it was, and `report` (when
+// given) tells why.
 int WriteChannelCsv(const std::string& path, const Data& settings, const GData& output, int current_channel,
-                    FileReport* report = nullptr);
+                    FileReport* report = nullptr, Special special = Special::kRefuse);
 // The all-channels file; same results.
 int WriteAllChannelsCsv(const std::string& path, const Data& settings, const GData& output,
-                        FileReport* report = nullptr);
+                        FileReport* report = nullptr, Special special = Special::kRefuse);
 // Either file written in place to an open descriptor (standard output): the
 // one-column file of `current_channel`, or with -1 the all-channels file.
 int WriteCsvTo(int fd, const Data& settings, const GData& output, int current_channel,

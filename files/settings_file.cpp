@@ -42,12 +42,20 @@ class Writer {
     // "%s": the text up to its first NUL.
     // A text is cut to what its line can hold: the reader keeps only the first
     // characters of a line, so a longer line would not read back as written.
+    // Nor does a value ever hold a line break, which would end its line and
+    // shift every line after it; such a text is cut there, and `broken` tells.
     void Text(std::string_view key, std::string_view text)
     {
+        text = text.substr(0, text.find('\0'));
+        if (const size_t end = text.find_first_of("\r\n"); end != std::string_view::npos) {
+            broken_ = true;
+            text = text.substr(0, end);
+        }
         const size_t room = orvane::Line::kMaxLineChars - key.size() - 1;
-        Value(key, text.substr(0, std::min(text.find('\0'), room)));
+        Value(key, text.substr(0, room));
     }
     const std::string& str() const { return out_; }
+    bool broken() const { return broken_; }
 
   private:
     void Value(std::string_view key, std::string_view value)
@@ -57,6 +65,7 @@ class Writer {
         Line(value);
     }
     std::string out_;
+    bool broken_ = false;
 };
 
 // The lines of a file, taken one after another; lines past the end of the
@@ -157,9 +166,8 @@ bool ReadChannel(Lines& in, ChannelSetting& c, bool version100)
     return path_fits;
 }
 
-} // namespace
-
-std::string SettingsText(const Data& s, int16_t mode)
+// The file's bytes; `broken` tells whether a text had to be cut at a line break.
+std::string Compose(const Data& s, int16_t mode, bool& broken)
 {
     Writer w;
     w.Line(kIdentification);
@@ -207,14 +215,34 @@ std::string SettingsText(const Data& s, int16_t mode)
         if (c.waveform == kArbitrary)
             w.Text("data_filepath", c.path());
     }
+    broken = w.broken();
     return w.str();
 }
 
-int WriteSettingsFile(const std::string& path, const Data& s, int16_t mode, FileReport* report)
+} // namespace
+
+std::string SettingsText(const Data& s, int16_t mode)
 {
+    bool broken = false;
+    return Compose(s, mode, broken);
+}
+
+int WriteSettingsFile(const std::string& path, const Data& s, int16_t mode, FileReport* report,
+                      Special special)
+{
+    // The format has no way to escape a line break, and a cut text would read
+    // back as another set-up (a data path naming some other file): such a
+    // set-up is not written at all, and the old file stays readable as it was.
+    bool broken = false;
+    const std::string text = Compose(s, mode, broken);
+    if (broken) {
+        if (report)
+            report->failure = "a device name or data file path holds a line break";
+        return result::kFilePath;
+    }
     AtomicFile file;
-    if (file.Open(path)) {
-        file.Write(SettingsText(s, mode));
+    if (file.Open(path, special)) {
+        file.Write(text);
         if (file.Commit())
             return result::kOk;
     }

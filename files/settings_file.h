@@ -14,12 +14,15 @@ namespace orvane {
 inline constexpr int kSettingsFileVersion = 102;
 
 // Writes `settings` and the document's `mode` in the current format. 0, or
-// 10002 when the file cannot be created or written completely, or is
-// read-only; the file that was at `path` is then left as it was, and
+// 10002 when the file cannot be created or written completely, is read-only
+// or, unless `special` allows it, is no regular file, and when a text of the
+// set-up (a device name, a data file path) holds a line break, which would
+// end its line: the file that was at `path` is then left as it was, and
 // `report` (when given) tells why.
 int WriteSettingsFile(const std::string& path, const Data& settings, int16_t mode,
-                      FileReport* report = nullptr);
-// The bytes WriteSettingsFile writes.
+                      FileReport* report = nullptr, Special special = Special::kRefuse);
+// The bytes WriteSettingsFile writes. A text is cut at its first NUL or line
+// break: no value ever spans two lines.
 std::string SettingsText(const Data& settings, int16_t mode);
 
 // Reads a settings file of any version into `settings`, which the caller has

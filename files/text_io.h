@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/path_rules.h"
+
 namespace orvane {
 
 // What a file operation tells its caller beside its result code, for the
@@ -42,10 +44,8 @@ class LineReader {
   public:
     static constexpr size_t kMaxLineBytes = size_t{1} << 16;
 
-    // Files named inside other files or by the environment must be regular
-    // files: opening a FIFO blocks, and a device need never end. Only what
-    // the user names directly may be a pipe or a device.
-    enum class Special { kRefuse, kAllow };
+    // Only what the user names directly may be a pipe or a device.
+    using Special = orvane::Special;
 
     LineReader();
     ~LineReader();

@@ -244,7 +244,7 @@ Outcome DocumentSession::SaveSettings(const std::string& path, bool store_first)
         if (store_first)
             CommitSetupForMode(o);
         FileReport report;
-        o.code = WriteSettingsFile(path, records_.settings, records_.mode, &report);
+        o.code = WriteSettingsFile(path, records_.settings, records_.mode, &report, Special::kAllow);
         if (o.code != result::kOk) {
             o.accepted = false;
             o.notice = {Notice::Kind::kWarningBox, ResultText(result::kFilePath, Language()), report.failure};
@@ -271,8 +271,11 @@ Outcome DocumentSession::SaveData(const std::string& path, bool all_channels, in
             return;
         }
         FileReport report;
-        o.code = all_channels ? WriteAllChannelsCsv(path, records_.settings, records_.output, &report)
-                              : WriteChannelCsv(path, records_.settings, records_.output, channel, &report);
+        // The user's own choice may be a pipe or a device (written in place).
+        o.code = all_channels
+                     ? WriteAllChannelsCsv(path, records_.settings, records_.output, &report, Special::kAllow)
+                     : WriteChannelCsv(path, records_.settings, records_.output, channel, &report,
+                                       Special::kAllow);
         if (o.code == result::kSaveFailed) {
             o.accepted = false;
             o.notice = {Notice::Kind::kErrorBox, LoadText(text::kAllocationError), {}};

@@ -414,7 +414,7 @@ int32_t DocumentSession::SetArbitraryDataFile(int16_t channel, const std::string
         ChannelSetting& c = s.channel_list[static_cast<size_t>(channel)];
         const std::string path = WithExtension(file_path, ".csv");
         // A path the record cannot hold is refused before anything changes.
-        if (!c.set_path(path))
+        if (!UsablePath(path) || !c.set_path(path))
             return result::kFilePath;
         o.changed |= change::kChannels;
         auto table =
@@ -530,7 +530,7 @@ int32_t DocumentSession::ExportSettingFile(const std::string& file_path)
                    o.code = result::kNotOpened;
                    return;
                }
-               if (file_path.empty()) {
+               if (file_path.empty() || !UsablePath(file_path)) {
                    o.code = result::kFilePath;
                    return;
                }
@@ -555,7 +555,7 @@ int32_t DocumentSession::ImportSettingFile(const std::string& file_path)
                    o.code = code;
                    return;
                }
-               if (file_path.empty()) {
+               if (file_path.empty() || !UsablePath(file_path)) {
                    o.code = result::kFilePath;
                    return;
                }
@@ -582,6 +582,10 @@ int32_t DocumentSession::SaveDataFile(const std::string& file_path, int16_t para
                    return;
                }
                // No empty-path test: an empty path writes ".csv" in the working folder.
+               if (!UsablePath(file_path)) {
+                   o.code = result::kFilePath;
+                   return;
+               }
                const std::string path = WithExtension(file_path, ".csv");
                Rebuild(o);
                if (records_.last_build != 1) {

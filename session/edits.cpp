@@ -545,7 +545,7 @@ Outcome DocumentSession::LoadArbitraryFile(int channel, const std::string& path)
         o.accepted = false;
         if (!c)
             return;
-        if (path.empty()) {
+        if (path.empty() || !UsablePath(path)) {
             o.notice = WarningBox(text::kFailedToOpen);
             return;
         }

@@ -45,15 +45,16 @@ class Client {
     }
 
     QDBusMessage Call(const QString& path, const QString& iface, const QString& method,
-                      const QVariantList& args = {})
+                      const QVariantList& args = {}, int timeout_ms = 30000)
     {
         QDBusMessage m = QDBusMessage::createMethodCall(kService, path, iface, method);
         m.setArguments(args);
-        return bus_.call(m, QDBus::Block, 30000);
+        return bus_.call(m, QDBus::Block, timeout_ms);
     }
-    QDBusMessage Method(const QString& path, const QString& method, const QVariantList& args = {})
+    QDBusMessage Method(const QString& path, const QString& method, const QVariantList& args = {},
+                        int timeout_ms = 30000)
     {
-        return Call(path, kIOrvane, method, args);
+        return Call(path, kIOrvane, method, args, timeout_ms);
     }
     QDBusMessage Release(const QString& path)
     {

@@ -51,7 +51,9 @@ TEST_F(BusTest, TwoClientsGetTwoDocumentsInOneProcess)
     const QString second = b.CreateDocument();
     EXPECT_EQ(first, kDocuments + QStringLiteral("/1"));
     EXPECT_EQ(second, kDocuments + QStringLiteral("/2"));
-    EXPECT_EQ((QStringList{QStringLiteral("1"), QStringLiteral("2")}), a.Documents());
+    // Each connection sees its own documents only.
+    EXPECT_EQ(QStringList{QStringLiteral("1")}, a.Documents());
+    EXPECT_EQ(QStringList{QStringLiteral("2")}, b.Documents());
     // Both documents answer their own creator.
     EXPECT_EQ(a.Method(first, QStringLiteral("GetApplicationStatus")).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(b.Method(second, QStringLiteral("GetApplicationStatus")).type(), QDBusMessage::ReplyMessage);
@@ -176,10 +178,17 @@ TEST_F(BusTest, AKilledClientsDocumentCloses)
     ASSERT_TRUE(holder.waitForReadyRead(30000));
     const QString held = QString::fromUtf8(holder.readLine()).trimmed();
     EXPECT_EQ(held, kDocuments + QStringLiteral("/2"));
-    EXPECT_EQ(watcher.Documents(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    // Another connection's document refuses the watcher while it is open,
+    // and is gone once it closes.
+    EXPECT_TRUE(IsError(watcher.Method(held, QStringLiteral("GetApplicationStatus")),
+                        QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")));
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
     holder.waitForFinished();
-    EXPECT_TRUE(WaitFor([&] { return watcher.Documents() == QStringList{QStringLiteral("1")}; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return IsError(watcher.Method(held, QStringLiteral("GetApplicationStatus")),
+                       QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"));
+    }));
+    EXPECT_EQ(watcher.Documents(), QStringList{QStringLiteral("1")});
     (void)mine;
 }
 
@@ -192,7 +201,9 @@ TEST_F(BusTest, AnAutomationStartEndsWithItsLastDocument)
         const QString second = b.CreateDocument();
         ASSERT_FALSE(second.isEmpty());
         ASSERT_EQ(a.Release(first).type(), QDBusMessage::ReplyMessage);
-        ASSERT_TRUE(WaitFor([&] { return a.Documents() == QStringList{QStringLiteral("2")}; }));
+        ASSERT_TRUE(WaitFor([&] { return a.Documents().isEmpty(); }));
+        EXPECT_EQ(b.Documents(), QStringList{QStringLiteral("2")});
+        QThread::msleep(1200);          // longer than a server stays after its last document
         EXPECT_TRUE(a.ServerRunning()); // b's document is still open
     }
     // b's connection is gone: its document closes, and the server with it.
@@ -405,6 +416,27 @@ TEST(Registration, SwitchesWriteAndRemoveTheRegistration)
         EXPECT_FALSE(QFile::exists(r.Interface("IOrvane"))) << s.off;
         // Removing what is not there is no failure.
         EXPECT_EQ(r.Run({QString::fromLatin1(s.off)}), 0) << s.off;
+    }
+}
+
+// --help and --version need no display: without one, Qt would abort at start.
+TEST(Program, HelpAndVersionNeedNoDisplay)
+{
+    const struct {
+        const char* argument;
+        const char* starts;
+    } cases[] = {{"--help", "Usage: orvane"}, {"-h", "Usage: orvane"}, {"--version", "orvane "}};
+    for (const auto& c : cases) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        p.setProcessEnvironment(env);
+        p.start(kProgram, {QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.argument;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.argument;
+        EXPECT_EQ(p.exitCode(), 0) << c.argument;
+        EXPECT_TRUE(p.readAllStandardOutput().startsWith(c.starts)) << c.argument;
     }
 }
 

@@ -193,3 +193,20 @@ TEST(DeviceSession, OpenByName)
     EXPECT_EQ(s.devname_name, "DAC_MA");
     EXPECT_TRUE(dac.IsOpen());
 }
+
+// The longest name a device can have opens; a longer one, or one with a NUL
+// (which would hand the driver a shorter, other name), names no device.
+TEST(DeviceSession, OpenByNameRefusesNamesNoDeviceCanHave)
+{
+    const std::string longest(kDriverTextCapacity - 1, 'D');
+    Board board("[DAC000]\n[" + longest + "]\n");
+    CDac dac;
+    Data s;
+    EXPECT_EQ(dac.OpenByName(longest, s), result::kOk);
+    EXPECT_EQ(s.devname_name, longest);
+    for (const std::string& name : {longest + "D", std::string(1 << 20, 'D'), std::string("DAC000\0x", 8)}) {
+        EXPECT_EQ(dac.OpenByName(name, s), result::kDeviceOpen) << name.size();
+        EXPECT_FALSE(dac.IsOpen());
+        EXPECT_EQ(s.devname_name, longest);
+    }
+}

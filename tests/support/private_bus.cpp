@@ -67,6 +67,25 @@ void PrivateBus::Start(Options options)
         const std::string path = folder_ + sub;
         ::mkdir(path.c_str(), 0700);
     }
+    if (!options.limits.empty()) {
+        // The configuration with the limits on top.
+        const std::string path = folder_ + "/bus.conf";
+        FILE* f = std::fopen(path.c_str(), "w");
+        if (!f) {
+            error_ = "cannot write " + path;
+            return;
+        }
+        std::fprintf(f,
+                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig>\n  <include>%s</include>\n",
+                     options.config.c_str());
+        for (const auto& [name, value] : options.limits)
+            std::fprintf(f, "  <limit name=\"%s\">%s</limit>\n", name.c_str(), value.c_str());
+        std::fprintf(f, "</busconfig>\n");
+        std::fclose(f);
+        options.config = path;
+    }
 
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {

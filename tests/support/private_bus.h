@@ -33,6 +33,9 @@ class PrivateBus {
         std::vector<std::pair<std::string, std::string>> env;
         // Offscreen Qt without a display; false keeps DISPLAY (an Xvfb run).
         bool headless = true;
+        // Daemon limits beside those of `config` (name, value), for example
+        // {"max_message_size", "134217728"}.
+        std::vector<std::pair<std::string, std::string>> limits;
     };
 
     PrivateBus();

@@ -92,6 +92,25 @@ class UiFrameTest : public BasicWindowTest {
         QCOMPARE(frame_->MdiArea()->subWindowList().size(), 1);
     }
 
+    // The look styles the chrome only: a style sheet over the document windows
+    // would bring its style to every widget in them, and that style keeps a
+    // cache entry for some of them (combo box pop-ups, scroll area viewports)
+    // until the program ends, however often windows come and go: a server
+    // that many clients came and went through grew without end.
+    void documentWindowsAreNotUnderAStyleSheet()
+    {
+        for (int round = 0; round < 2; ++round) {
+            const auto widgets = child_->findChildren<QWidget*>();
+            QVERIFY(widgets.size() > 10);
+            for (const QWidget* w : widgets)
+                QVERIFY2(!w->style()->inherits("QStyleSheetStyle"), qPrintable(w->objectName()));
+            QVERIFY(!child_->style()->inherits("QStyleSheetStyle"));
+            child_ = frame_->NewDocument();
+        }
+        QVERIFY(frame_->menuBar()->style()->inherits("QStyleSheetStyle"));
+        QCOMPARE(frame_->MdiArea()->background().color(), QColor(QStringLiteral("#6b6b6b")));
+    }
+
     void startModes()
     {
         // A settings file named on the command line is opened as Open does.

@@ -257,6 +257,17 @@ class UiWindowTest : public BasicWindowTest {
         QTest::mouseClick(bar->Button(6), Qt::LeftButton);
         QCOMPARE(boxes_.back().text, QStringLiteral("Failed to open file"));
 
+        // A name with a line break would end its line in a settings file:
+        // refused before the file is read.
+        next_file_ = Path("wave\r\n.csv");
+        WriteFile(*next_file_, "TIME,CH0\n0,1\n1,2\n");
+        boxes_.clear();
+        QTest::mouseClick(bar->Button(6), Qt::LeftButton);
+        QCOMPARE(boxes_.size(), size_t(1));
+        QCOMPARE(boxes_.back().text, QStringLiteral("Failed to open file"));
+        QCOMPARE(Settings().channel_list[0].waveform, int16_t(0));
+        QCOMPARE(Settings().channel_list[0].path(), std::string_view());
+
         const QString csv = Path("wave.csv");
         std::string text = "TIME,CH0\n";
         for (int i = 0; i < 100; ++i)

@@ -116,6 +116,17 @@ class UiChannelGroupTest : public AdvancedWindowTest {
         QVERIFY(boxes_.empty());
         QCOMPARE(Settings().channel_list[2].waveform, int16_t(kConstant));
         QCOMPARE(bar->SelectedWaveform(), int(kConstant));
+        // A name with a line break would end its line in a settings file:
+        // refused before the file is read, the waveform kept.
+        next_file_ = Path("wave\r\n.csv");
+        WriteFile(*next_file_, "TIME,CH0\n0,1\n1,2\n");
+        QTest::mouseClick(bar->Button(kArbitrary), Qt::LeftButton);
+        QCOMPARE(boxes_.size(), size_t(1));
+        QCOMPARE(boxes_.back().text, QStringLiteral("Failed to open file"));
+        QCOMPARE(Settings().channel_list[2].waveform, int16_t(kConstant));
+        QCOMPARE(Settings().channel_list[2].path(), std::string_view());
+        next_file_.reset();
+        boxes_.clear();
 
         // Showing another channel shows its own waveform.
         Choose(Combo(1027), 0);

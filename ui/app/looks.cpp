@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QColor>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QStyleFactory>
+#include <QToolBar>
 
 namespace orvane {
 namespace {
@@ -42,7 +46,14 @@ int ApplyApplicationLook(QMainWindow& frame, int look)
     const Look& l = Find(look);
     if (QStyle* style = QStyleFactory::create(QString::fromLatin1(l.style)))
         QApplication::setStyle(style);
-    QString sheet = QStringLiteral("QMdiArea { background: %1; }").arg(QLatin1String(l.backdrop));
+    // Each piece of chrome gets a sheet of its own, and the area behind the
+    // documents its brush: a sheet on the frame would reach every document
+    // window, and the style that sheets bring keeps a cache entry for some
+    // of a window's widgets (combo box pop-ups, scroll area viewports) until
+    // the program ends, however often windows come and go.
+    if (auto* mdi = qobject_cast<QMdiArea*>(frame.centralWidget()))
+        mdi->setBackground(QColor(QLatin1String(l.backdrop)));
+    QString menu_bar, tool_bar, status_bar;
     if (l.chrome) {
         // Greyed text (a lock that is off) halfway between the text and the
         // chrome: the sheet's own colour would otherwise hold for both states.
@@ -50,16 +61,21 @@ int ApplyApplicationLook(QMainWindow& frame, int look)
         const QColor text(QLatin1String(l.text));
         const QColor greyed((chrome.red() + text.red()) / 2, (chrome.green() + text.green()) / 2,
                             (chrome.blue() + text.blue()) / 2);
-        sheet += QStringLiteral("QMenuBar { background: %1; color: %2; }"
-                                "QMenuBar::item { background: transparent; padding: 3px 8px; }"
-                                "QMenuBar::item:selected { background: rgba(255,255,255,70); }"
-                                "QToolBar { background: %1; border: none; spacing: 2px; }"
-                                "QStatusBar { background: %1; color: %2; }"
-                                "QStatusBar QLabel { color: %2; }"
-                                "QStatusBar QLabel:disabled { color: %3; }")
-                     .arg(QLatin1String(l.chrome), QLatin1String(l.text), greyed.name());
+        menu_bar = QStringLiteral("QMenuBar { background: %1; color: %2; }"
+                                  "QMenuBar::item { background: transparent; padding: 3px 8px; }"
+                                  "QMenuBar::item:selected { background: rgba(255,255,255,70); }")
+                       .arg(QLatin1String(l.chrome), QLatin1String(l.text));
+        tool_bar = QStringLiteral("QToolBar { background: %1; border: none; spacing: 2px; }")
+                       .arg(QLatin1String(l.chrome));
+        status_bar = QStringLiteral("QStatusBar { background: %1; color: %2; }"
+                                    "QStatusBar QLabel { color: %2; }"
+                                    "QStatusBar QLabel:disabled { color: %3; }")
+                         .arg(QLatin1String(l.chrome), QLatin1String(l.text), greyed.name());
     }
-    frame.setStyleSheet(sheet);
+    frame.menuBar()->setStyleSheet(menu_bar);
+    for (QToolBar* bar : frame.findChildren<QToolBar*>())
+        bar->setStyleSheet(tool_bar);
+    frame.statusBar()->setStyleSheet(status_bar);
     frame.update();
     return look;
 }
