@@ -1,17 +1,27 @@
 #include "automation/document_object.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QMdiSubWindow>
+#include <QEvent>
+#include <QThread>
 
 #include "device/cdac.h"
 #include "files/path_rules.h"
-#include "ui/app/child_frame.h"
-#include "ui/app/main_frame.h"
-#include "ui/doc/ui_hooks.h"
 
 namespace orvane::automation {
 namespace {
+
+class DriverEvent : public QEvent {
+  public:
+    explicit DriverEvent(uint32_t m) : QEvent(Type()), message(m) {}
+    static QEvent::Type Type()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    const uint32_t message;
+};
 
 // A text argument is converted no further than one character past the
 // longest value its method can use: an over-long value stays over-long (a
@@ -33,16 +43,20 @@ std::string NameText(const QString& s)
 
 } // namespace
 
-DocumentObject::DocumentObject(CMainFrame& main, CChildFrame& child, int number, const QString& creator,
-                               const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), child_(&child), session_(child.Doc().SharedSession()), host_(main, child),
+DocumentObject::DocumentObject(int number, const QString& creator, const QDBusConnection& bus,
+                               std::shared_ptr<DocumentSession> session, DocumentWindow* window)
+    : sink_(std::make_shared<EventSink>()), session_(std::move(session)), window_(window), host_(window),
       methods_(*session_, &host_), number_(number), creator_(creator), bus_(bus)
 {
-    connect(&child, &CChildFrame::OutputStateChanged, this, &DocumentObject::CheckStatus);
-    connect(&child, &QObject::destroyed, this, [this] {
-        closed_ = true;
-        emit Gone(this);
+    sink_->receiver = this;
+    // The driver's messages are handled on the document's thread, between
+    // two calls, as the calls themselves are.
+    session_->SetPoster([sink = sink_](uint32_t message) {
+        std::lock_guard lock(sink->mutex);
+        if (sink->receiver)
+            QCoreApplication::postEvent(sink->receiver, new DriverEvent(message));
     });
+    session_->AddObserver(this);
 }
 
 DocumentObject::~DocumentObject()
@@ -55,24 +69,56 @@ QString DocumentObject::Path() const
     return QStringLiteral("/org/orvane/Orvane/Document/%1").arg(number_);
 }
 
+void DocumentObject::Begin()
+{
+    if (closed_)
+        return;
+    session_->Initialize();
+    QMetaObject::invokeMethod(window_, &DocumentWindow::Make, Qt::QueuedConnection);
+}
+
 void DocumentObject::Close()
 {
-    closed_ = true;
-    if (!child_)
+    if (closed_)
         return;
-    // Closed as the user closes it (hidden and deactivated first), deleted
-    // later from the event loop: this may run inside a call on the window's
-    // own document, whose reply is still to be sent.
-    auto* sub = qobject_cast<QMdiSubWindow*>(child_->parentWidget());
-    if (!sub || !sub->testAttribute(Qt::WA_DeleteOnClose) || !sub->close())
-        (sub ? static_cast<QObject*>(sub) : child_.data())->deleteLater();
+    closed_ = true;
+    {
+        std::lock_guard lock(sink_->mutex);
+        sink_->receiver = nullptr;
+    }
+    session_->RemoveObserver(this);
+    session_->SetPoster(nullptr);
+    session_->Shutdown();
+    // The last request the window gets: it goes when it has run.
+    QMetaObject::invokeMethod(window_, &DocumentWindow::Close, Qt::QueuedConnection);
+    emit Gone(this);
+}
+
+bool DocumentObject::event(QEvent* e)
+{
+    if (e->type() == DriverEvent::Type()) {
+        if (!closed_)
+            session_->HandleDriverMessage(static_cast<DriverEvent*>(e)->message);
+        return true;
+    }
+    return QObject::event(e);
+}
+
+void DocumentObject::SessionChanged(const SessionUpdate& update)
+{
+    if (!(update.changed & change::kRun))
+        return;
+    if (QThread::currentThread() == thread())
+        CheckStatus();
+    else
+        QMetaObject::invokeMethod(this, &DocumentObject::CheckStatus, Qt::QueuedConnection);
 }
 
 bool DocumentObject::Admit()
 {
     if (!calledFromDBus())
         return !closed_;
-    if (closed_ || !child_) {
+    if (closed_) {
         sendErrorReply(QDBusError::UnknownObject, QStringLiteral("The document is closed"));
         return false;
     }
@@ -86,7 +132,7 @@ bool DocumentObject::Admit()
 
 void DocumentObject::CheckStatus()
 {
-    if (!child_)
+    if (closed_)
         return;
     const int32_t word = session_->DeviceStatus();
     const int status = word < 0 ? 0 : (word & 3);
@@ -101,14 +147,13 @@ void DocumentObject::CheckStatus()
     bus_.send(signal);
 }
 
-// The slots: refuse foreign callers first, keep every message box closed for
-// the whole call, convert, call, write the outputs (every output Arg1 is 0).
+// The slots: refuse foreign callers first, convert, call, write the outputs
+// (every output Arg1 is 0).
 
 int DocumentObject::OpenApplication(short OpenMode, const QString& DeviceName, const QString&)
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     const int32_t r = methods_.OpenApplication(OpenMode, NameText(DeviceName));
     CheckStatus();
     return r;
@@ -118,7 +163,6 @@ int DocumentObject::CloseApplication(short)
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     const int32_t r = methods_.CloseApplication();
     CheckStatus();
     return r;
@@ -128,7 +172,6 @@ int DocumentObject::StartOperation(short)
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     const int32_t r = methods_.StartOperation();
     CheckStatus();
     return r;
@@ -138,7 +181,6 @@ int DocumentObject::StopOperation(short)
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     const int32_t r = methods_.StopOperation();
     CheckStatus();
     return r;
@@ -149,7 +191,6 @@ int DocumentObject::GetApplicationStatus(int& Status)
     Status = 0;
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     int32_t status = 0;
     const int32_t r = methods_.GetApplicationStatus(status);
     Status = status;
@@ -160,7 +201,6 @@ int DocumentObject::ExportSettingFile(const QString& FilePath, int)
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     return methods_.ExportSettingFile(PathText(FilePath));
 }
 
@@ -168,7 +208,6 @@ int DocumentObject::ImportSettingFile(const QString& FilePath, int)
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     const int32_t r = methods_.ImportSettingFile(PathText(FilePath));
     CheckStatus();
     return r;
@@ -178,7 +217,6 @@ int DocumentObject::SaveDataFile(const QString& FilePath, short Param1, short Pa
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     return methods_.SaveDataFile(PathText(FilePath), Param1, Param2);
 }
 
@@ -186,7 +224,6 @@ int DocumentObject::SetDeviceName(const QString& DeviceName)
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     const int32_t r = methods_.SetDeviceName(NameText(DeviceName));
     CheckStatus();
     return r;
@@ -197,7 +234,6 @@ int DocumentObject::GetDeviceName(QString& DeviceName)
     DeviceName.clear();
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     std::string name;
     const int32_t r = methods_.GetDeviceName(name);
     DeviceName = QString::fromStdString(name);
@@ -209,7 +245,6 @@ int DocumentObject::SetDeviceSetting(short AoChannels, double Frequency, short F
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     const int32_t r =
         methods_.SetDeviceSetting(AoChannels, static_cast<float>(Frequency), FrequencyType, FrequencyUnit);
     CheckStatus();
@@ -223,7 +258,6 @@ int DocumentObject::GetDeviceSetting(short& AoChannels, double& Frequency, short
     Frequency = 0;
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     int16_t channels = 0, type = 0, unit = 0;
     float frequency = 0;
     const int32_t r = methods_.GetDeviceSetting(channels, frequency, type, unit);
@@ -238,7 +272,6 @@ int DocumentObject::SetOscilation(short OscilationType, short OscilationStart, d
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     return methods_.SetOscilation(OscilationType, OscilationStart, static_cast<float>(OscilationStop));
 }
 
@@ -249,7 +282,6 @@ int DocumentObject::GetOscilation(short& OscilationType, short& OscilationStart,
     OscilationStop = 0;
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     int16_t type = 0, start = 0;
     float stop = 0;
     const int32_t r = methods_.GetOscilation(type, start, stop);
@@ -264,7 +296,6 @@ int DocumentObject::SetChannelSetting(short AoChannel, double Amplitude, double 
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     return methods_.SetChannelSetting(AoChannel, static_cast<float>(Amplitude), static_cast<float>(Offset),
                                       AmplitudeType, AmplitudeUnit, static_cast<float>(Duty),
                                       static_cast<float>(Phase));
@@ -278,7 +309,6 @@ int DocumentObject::GetChannelSetting(short AoChannel, double& Amplitude, double
     AmplitudeType = AmplitudeUnit = Arg1 = 0;
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     float amplitude = 0, offset = 0, duty = 0, phase = 0;
     int16_t type = 0, unit = 0;
     const int32_t r = methods_.GetChannelSetting(AoChannel, amplitude, offset, type, unit, duty, phase);
@@ -295,7 +325,6 @@ int DocumentObject::SetWaveType(short AoChannel, short WaveType, short)
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     return methods_.SetWaveType(AoChannel, WaveType);
 }
 
@@ -304,7 +333,6 @@ int DocumentObject::GetWaveType(short AoChannel, short& WaveType, short& Arg1)
     WaveType = Arg1 = 0;
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     int16_t wave = 0;
     const int32_t r = methods_.GetWaveType(AoChannel, wave);
     WaveType = wave;
@@ -315,7 +343,6 @@ int DocumentObject::SetArbitraryDataFile(short AoChannel, const QString& FilePat
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     return methods_.SetArbitraryDataFile(AoChannel, PathText(FilePath));
 }
 
@@ -325,7 +352,6 @@ int DocumentObject::GetArbitraryDataFile(short AoChannel, QString& FilePath, sho
     Arg1 = 0;
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     std::string path;
     const int32_t r = methods_.GetArbitraryDataFile(AoChannel, path);
     FilePath = QString::fromStdString(path);
@@ -337,7 +363,6 @@ int DocumentObject::SetAoSweep(short AoChannel, short SweepType, short SweepTime
 {
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     return methods_.SetAoSweep(AoChannel, SweepType, SweepTimes, static_cast<float>(SweepStart),
                                static_cast<float>(SweepStop));
 }
@@ -349,7 +374,6 @@ int DocumentObject::GetAoSweep(short AoChannel, short& SweepType, short& SweepTi
     SweepStart = SweepStop = 0;
     if (!Admit())
         return 0;
-    QuietBoxes quiet;
     int16_t type = 0, times = 0;
     float start = 0, stop = 0;
     const int32_t r = methods_.GetAoSweep(AoChannel, type, times, start, stop);

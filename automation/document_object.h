@@ -2,44 +2,47 @@
 // org.orvane.Orvane.IOrvane and org.orvane.Orvane.Document. The generated
 // adaptors call these slots; each slot first makes sure the caller is the
 // connection that created the document, converts the arguments to the
-// methods' types and hands the call to Methods.
+// methods' types and hands the call to Methods. The object lives on a thread
+// of its own (the server moves it there): its calls, and the driver's
+// messages for its session, are served there, beside every other client's.
 #pragma once
 
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
-#include "automation/frame_host.h"
+#include "automation/document_window.h"
 #include "automation/methods.h"
-#include "ui/app/child_frame.h"
-
-namespace orvane {
-class CMainFrame;
-} // namespace orvane
+#include "session/document_session.h"
 
 namespace orvane::automation {
 
-class DocumentObject : public QObject, protected QDBusContext {
+class DocumentObject : public QObject, public SessionObserver, protected QDBusContext {
     Q_OBJECT
   public:
     // `bus` is the connection the document is served on; its signals go to
-    // `creator` on it.
-    DocumentObject(CMainFrame& main, CChildFrame& child, int number, const QString& creator,
-                   const QDBusConnection& bus, QObject* parent = nullptr);
+    // `creator` on it. `window` shows `session` (posted to, never touched).
+    DocumentObject(int number, const QString& creator, const QDBusConnection& bus,
+                   std::shared_ptr<DocumentSession> session, DocumentWindow* window);
     ~DocumentObject() override;
 
     int Number() const { return number_; }
     QString Path() const;
     const QString& Creator() const { return creator_; }
-    CChildFrame* Child() const { return child_; }
-    // Closes the window (and with it the device); the object answers no
-    // further call.
+
+    // On the document's thread, first: the new document's set-up, then its
+    // window.
+    void Begin();
+    // Stops the output, closes the device and the window; the object answers
+    // no further call and tells Gone. On the document's thread.
     void Close();
-    bool Closed() const { return closed_; }
+
+    // SessionObserver: a change of the run tells the creator.
+    void SessionChanged(const SessionUpdate& update) override;
 
   public slots:
     int OpenApplication(short OpenMode, const QString& DeviceName, const QString& Arg1);
@@ -79,16 +82,27 @@ class DocumentObject : public QObject, protected QDBusContext {
     void CheckStatus();
 
   signals:
-    // The window is gone (released, its creator vanished, or closed by the user).
+    // The document is closed (released, its creator vanished, or its window
+    // closed by the user).
     void Gone(DocumentObject* document);
+
+  protected:
+    bool event(QEvent* event) override;
 
   private:
     // False, with the error reply already sent, when the call must not run.
     bool Admit();
 
-    QPointer<CChildFrame> child_;
+    // The driver's thread posts here; the object forgets itself before it goes.
+    struct EventSink {
+        std::mutex mutex;
+        QObject* receiver = nullptr;
+    };
+
+    std::shared_ptr<EventSink> sink_;
     std::shared_ptr<DocumentSession> session_;
-    FrameHost host_;
+    DocumentWindow* window_;
+    PostedWindowHost host_;
     Methods methods_;
     int number_;
     QString creator_;

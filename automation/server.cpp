@@ -10,18 +10,16 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "automation/document_adaptor.h"
 #include "automation/document_object.h"
+#include "automation/document_window.h"
 #include "automation/factory_adaptor.h"
 #include "automation/iorvane_adaptor.h"
 #include "automation/log.h"
-#include "ui/app/child_frame.h"
+#include "session/document_session.h"
 #include "ui/app/main_frame.h"
 #include "ui/app/orvane_app.h"
-#include "ui/doc/ui_hooks.h"
 
 namespace orvane::automation {
 namespace {
@@ -69,9 +67,8 @@ class DocumentListing : public QDBusVirtualObject {
             "      <arg name=\"xml_data\" type=\"s\" direction=\"out\"/>\n"
             "    </method>\n"
             "  </interface>\n");
-        for (const auto& [number, document] : server_.Documents())
-            if (document->Creator() == message.service())
-                xml += QStringLiteral("  <node name=\"%1\"/>\n").arg(number);
+        for (const int number : server_.DocumentsOf(message.service()))
+            xml += QStringLiteral("  <node name=\"%1\"/>\n").arg(number);
         xml += QStringLiteral("</node>\n");
         connection.send(message.createReply(xml));
         return true;
@@ -110,13 +107,34 @@ Server::~Server()
     for (auto& [number, document] : documents_) {
         bus_.unregisterObject(document->Path());
         disconnect(document, nullptr, this, nullptr);
-        delete document;
+        QThread* thread = document->thread();
+        QMetaObject::invokeMethod(
+            document,
+            [document] {
+                document->Close();
+                delete document;
+            },
+            Qt::BlockingQueuedConnection);
+        thread->quit();
+        thread->wait();
+        delete thread;
     }
+    documents_.clear();
     if (bus_.isConnected()) {
         bus_.unregisterObject(QString::fromLatin1(kDocumentsPath));
         bus_.unregisterObject(QString::fromLatin1(kFactoryPath));
         bus_.unregisterService(QString::fromLatin1(kServiceName));
     }
+}
+
+std::vector<int> Server::DocumentsOf(const QString& creator) const
+{
+    std::vector<int> numbers;
+    std::lock_guard lock(creators_mutex_);
+    for (const auto& [number, who] : creators_)
+        if (who == creator)
+            numbers.push_back(number);
+    return numbers;
 }
 
 bool Server::Start(QString& error)
@@ -170,7 +188,7 @@ bool Server::Start(QString& error)
 void Server::OnDisconnected()
 {
     Log(QStringLiteral("the session bus went away"));
-    QCoreApplication::quit();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 QString Server::Refusal(const QString& creator) const
@@ -199,19 +217,30 @@ QDBusObjectPath Server::CreateDocument()
         return QDBusObjectPath();
     }
     idle_.stop();
-    CChildFrame* child = nullptr;
-    {
-        QuietBoxes quiet;
-        child = main_.NewDocument(false);
-    }
-    auto* document = new DocumentObject(main_, *child, ++last_number_, creator, bus_, this);
+    // The session and the objects only: the set-up is made on the document's
+    // thread and the window on the user-interface thread, both after this
+    // call has been answered, each before anything that comes after it there.
+    auto session = std::make_shared<DocumentSession>();
+    auto* window = new DocumentWindow(main_, session);
+    window->moveToThread(main_.thread());
+    auto* document = new DocumentObject(++last_number_, creator, bus_, session, window);
     new IOrvaneAdaptor(document);
     new DocumentAdaptor(document);
     connect(document, &DocumentObject::Gone, this, &Server::OnDocumentGone);
+    connect(window, &DocumentWindow::Closed, document, &DocumentObject::Close);
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("document %1").arg(document->Number()));
+    document->moveToThread(thread);
+    thread->start();
+    QMetaObject::invokeMethod(document, &DocumentObject::Begin, Qt::QueuedConnection);
     documents_[document->Number()] = document;
+    {
+        std::lock_guard lock(creators_mutex_);
+        creators_[document->Number()] = creator;
+    }
     if (!bus_.registerObject(document->Path(), document, QDBusConnection::ExportAdaptors)) {
         Log(QStringLiteral("cannot register %1").arg(document->Path()));
-        document->Close();
+        QMetaObject::invokeMethod(document, &DocumentObject::Close, Qt::QueuedConnection);
         if (calledFromDBus())
             sendErrorReply(QDBusError::Failed, QStringLiteral("The document could not be registered"));
         return QDBusObjectPath();
@@ -236,27 +265,28 @@ void Server::OnCreatorGone(const QString& name)
     watcher_->removeWatchedService(name);
     for (auto& [number, document] : documents_)
         if (document->Creator() == name)
-            document->Close();
+            QMetaObject::invokeMethod(document, &DocumentObject::Close, Qt::QueuedConnection);
 }
 
 void Server::OnDocumentGone(DocumentObject* document)
 {
     bus_.unregisterObject(document->Path());
     documents_.erase(document->Number());
+    {
+        std::lock_guard lock(creators_mutex_);
+        creators_.erase(document->Number());
+    }
+    // The object goes on its thread as the thread ends, the thread after it.
+    QThread* thread = document->thread();
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     document->deleteLater();
-    // After the window's own deletion has finished.
+    thread->quit();
     QTimer::singleShot(0, this, &Server::CheckIdle);
 }
 
 bool Server::Idle() const
 {
-    if (!automation_start_ || !documents_.empty())
-        return false;
-    const auto windows = main_.MdiArea()->subWindowList();
-    for (QMdiSubWindow* w : windows)
-        if (qobject_cast<CChildFrame*>(w->widget()))
-            return false;
-    return true;
+    return automation_start_ && documents_.empty() && main_.OwnDocumentWindows() == 0;
 }
 
 void Server::CheckIdle()
@@ -294,7 +324,7 @@ void Server::Leave()
     QCoreApplication::sendPostedEvents();
     leaving_ = false;
     if (Idle()) {
-        QCoreApplication::quit();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
     if (!bus_.registerService(QString::fromLatin1(kServiceName)))
@@ -303,6 +333,40 @@ void Server::Leave()
     for (const QDBusMessage& reply : held_replies_)
         bus_.send(reply);
     held_replies_.clear();
+}
+
+ServerThread::ServerThread(CMainFrame& main, bool automation_start) : anchor_(new QObject)
+{
+    // The settings are read here, on the thread that owns them.
+    const ServerLimits limits = ServerLimits::FromSettings();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    thread_.setObjectName(QStringLiteral("bus"));
+    anchor_->moveToThread(&thread_);
+    thread_.start();
+    QMetaObject::invokeMethod(
+        anchor_, [&] { server_ = new Server(main, automation_start, bus, limits); },
+        Qt::BlockingQueuedConnection);
+}
+
+ServerThread::~ServerThread()
+{
+    QMetaObject::invokeMethod(
+        anchor_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+    delete anchor_;
+    // The windows' last requests (each document's Close), with the event
+    // loop already ended.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool ServerThread::Start(QString& error)
+{
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        anchor_, [&] { ok = server_->Start(error); }, Qt::BlockingQueuedConnection);
+    return ok;
 }
 
 } // namespace orvane::automation

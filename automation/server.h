@@ -5,6 +5,11 @@
 // started for automation ends when its last document window closes, or when
 // no document comes within its grace period.
 //
+// Threads: the factory is served on a bus thread of its own (ServerThread),
+// each document on a thread of its own, and the windows on the user-interface
+// thread, which both only post to. No call waits for another client's call
+// or for any window work.
+//
 // Settings (section [Automation] of the program's settings):
 //   MaxDocumentsPerConnection  documents one connection may hold (16)
 //   MaxDocuments               documents the server holds in all (256)
@@ -14,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QDBusConnection>
@@ -22,6 +28,7 @@
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QTimer>
 
 class QDBusServiceWatcher;
@@ -51,17 +58,18 @@ class Server : public QObject, protected QDBusContext {
     Q_OBJECT
   public:
     // `automation_start`: the program was started for automation and ends
-    // with its last document.
-    Server(CMainFrame& main, bool automation_start, QDBusConnection bus = QDBusConnection::sessionBus(),
-           ServerLimits limits = ServerLimits::FromSettings());
+    // with its last document. Made, started and destroyed on the bus thread.
+    Server(CMainFrame& main, bool automation_start, QDBusConnection bus, ServerLimits limits);
+    // Closes every document (each stopping its output and closing its device)
+    // and ends their threads.
     ~Server() override;
 
     // Puts the factory on the bus and takes the bus name; false (with the
     // reason in `error`) when either fails.
     bool Start(QString& error);
 
-    // The documents on the bus, by number.
-    const std::map<int, DocumentObject*>& Documents() const { return documents_; }
+    // The numbers of `creator`'s open documents (any thread).
+    std::vector<int> DocumentsOf(const QString& creator) const;
 
   public slots:
     QDBusObjectPath CreateDocument();
@@ -86,6 +94,10 @@ class Server : public QObject, protected QDBusContext {
     QDBusServiceWatcher* watcher_;
     std::unique_ptr<QDBusVirtualObject> listing_;
     std::map<int, DocumentObject*> documents_;
+    // Each open document's creator, for the listing (read on the bus
+    // library's thread).
+    std::map<int, QString> creators_;
+    mutable std::mutex creators_mutex_;
     int last_number_ = 0;
     // Runs while an automation start has no document: its end fires EndIfIdle.
     QTimer idle_;
@@ -93,6 +105,23 @@ class Server : public QObject, protected QDBusContext {
     // Documents made while the name was given up: answered once it is ours
     // again, so that the client's next call by name reaches this server.
     std::vector<QDBusMessage> held_replies_;
+};
+
+// The server on its bus thread, for the program's main: made and started
+// there, closed there when this goes (after the event loop has ended).
+class ServerThread {
+  public:
+    ServerThread(CMainFrame& main, bool automation_start);
+    ~ServerThread();
+    ServerThread(const ServerThread&) = delete;
+    ServerThread& operator=(const ServerThread&) = delete;
+
+    bool Start(QString& error);
+
+  private:
+    QThread thread_;
+    QObject* anchor_; // lives on thread_: what runs there is invoked on it
+    Server* server_ = nullptr;
 };
 
 } // namespace orvane::automation

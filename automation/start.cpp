@@ -140,7 +140,7 @@ int RunProgram(int argc, char** argv)
         headless.emplace();
     int exit_code = 0;
     {
-        Server server(*orvane_app.MainFrame(), automation);
+        ServerThread server(*orvane_app.MainFrame(), automation);
         if (!server.Start(error)) {
             Log(error);
             // Without the bus an automation start has nothing to do; a user's

@@ -18,12 +18,15 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "device/cdac.h"
@@ -122,6 +125,8 @@ class DocumentSession {
     DocumentSession& operator=(const DocumentSession&) = delete;
 
     void AddObserver(SessionObserver* observer);
+    // Once it returns, `observer` is not called again and no other thread is
+    // still inside a call to it: it may be destroyed.
     void RemoveObserver(SessionObserver* observer);
 
     // Reading. `Read` runs `f` with the records under the session's lock;
@@ -329,7 +334,10 @@ class DocumentSession {
     // Channels whose arbitrary data came as points, not from a file.
     std::array<bool, kMaxChannels> uploaded_{};
     std::vector<SessionObserver*> observers_;
+    // The observers being called now, with the thread calling each.
+    std::vector<std::pair<SessionObserver*, std::thread::id>> calling_;
     std::mutex observers_mutex_;
+    std::condition_variable observers_idle_;
 };
 
 } // namespace orvane

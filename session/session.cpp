@@ -49,8 +49,15 @@ void DocumentSession::AddObserver(SessionObserver* observer)
 
 void DocumentSession::RemoveObserver(SessionObserver* observer)
 {
-    std::lock_guard lock(observers_mutex_);
+    std::unique_lock lock(observers_mutex_);
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+    // A call on this thread is one the observer is inside of itself; a call
+    // on another thread must end before the observer may go.
+    const auto self = std::this_thread::get_id();
+    observers_idle_.wait(lock, [&] {
+        return std::none_of(calling_.begin(), calling_.end(),
+                            [&](const auto& c) { return c.first == observer && c.second != self; });
+    });
 }
 
 void DocumentSession::Notify(const SessionUpdate& update)
@@ -60,14 +67,20 @@ void DocumentSession::Notify(const SessionUpdate& update)
         std::lock_guard lock(observers_mutex_);
         observers = observers_;
     }
+    const auto self = std::this_thread::get_id();
     for (SessionObserver* o : observers) {
-        bool still = false;
         {
             std::lock_guard lock(observers_mutex_);
-            still = std::find(observers_.begin(), observers_.end(), o) != observers_.end();
+            if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
+                continue;
+            calling_.emplace_back(o, self);
         }
-        if (still)
-            o->SessionChanged(update);
+        o->SessionChanged(update);
+        {
+            std::lock_guard lock(observers_mutex_);
+            calling_.erase(std::find(calling_.begin(), calling_.end(), std::make_pair(o, self)));
+        }
+        observers_idle_.notify_all();
     }
 }
 

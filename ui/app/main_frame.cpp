@@ -426,12 +426,17 @@ COrvaneDoc* CMainFrame::ActiveDocument() const
     return child ? &child->Doc() : nullptr;
 }
 
-CChildFrame* CMainFrame::NewDocument(bool visible)
+CChildFrame* CMainFrame::NewDocument(bool visible, std::shared_ptr<DocumentSession> session)
 {
-    auto* child = new CChildFrame(this);
+    const bool own = session == nullptr;
+    auto* child = new CChildFrame(this, nullptr, std::move(session));
     QMdiSubWindow* sub = mdi_->addSubWindow(child, Qt::FramelessWindowHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     child->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (own) {
+        ++own_windows_;
+        connect(child, &QObject::destroyed, this, [this] { --own_windows_; });
+    }
     // Queued: while destroyed() is emitted the window is only half torn down and
     // still in the MDI area's list, where the update would look at it.
     connect(
@@ -463,7 +468,7 @@ CChildFrame* CMainFrame::NewDocument(bool visible)
     } else {
         sub->hide();
     }
-    child->InitialUpdate();
+    child->InitialUpdate(own);
     child->SetDacSteps(actions_[cmd::kDacSteps]->isChecked());
     BuildMenus();
     UpdateCommandStates();

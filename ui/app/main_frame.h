@@ -2,8 +2,10 @@
 // the status bar with its four panes, and every command of the program.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <QStringList>
@@ -24,6 +26,7 @@ namespace orvane {
 struct FileReport;
 
 class CChildFrame;
+class DocumentSession;
 class COrvaneDoc;
 
 // Command ids of the menus, the tool bar and the accelerators.
@@ -78,8 +81,13 @@ class CMainFrame : public QMainWindow {
     int display_language;
 
     // Creates a document with its window (the shell's new document). With
-    // `visible` false the window is made but hidden (automation).
-    CChildFrame* NewDocument(bool visible = true);
+    // `visible` false the window is made but hidden (automation). A window
+    // for `session` shows that session as it stands (a client's document,
+    // set up before its window); without one the document has its own.
+    CChildFrame* NewDocument(bool visible = true, std::shared_ptr<DocumentSession> session = nullptr);
+    // How many document windows of their own sessions are open (the user's,
+    // not clients'); read on any thread.
+    int OwnDocumentWindows() const { return own_windows_.load(); }
     // The document window that is active, or null.
     CChildFrame* ActiveChild() const;
     COrvaneDoc* ActiveDocument() const;
@@ -181,6 +189,7 @@ class CMainFrame : public QMainWindow {
     bool doc_menus_shown_ = false;
     bool closing_ = false;
     int documents_made_ = 0;
+    std::atomic<int> own_windows_{0};
 };
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "ui/doc/orvane_doc.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -42,10 +43,10 @@ COrvaneDoc::COrvaneDoc(QObject* parent, std::shared_ptr<DocumentSession> session
         if (sink->receiver)
             QCoreApplication::postEvent(sink->receiver, new DriverEvent(message));
     };
+    // A session made before the window (a client's) keeps the poster its
+    // owner gave it: its messages are handled where its calls are.
     if (!session_)
         session_ = std::make_shared<DocumentSession>(poster);
-    else
-        session_->SetPoster(poster);
     session_->AddObserver(this);
     session_->CopyRecords(view_, true);
 }
@@ -103,9 +104,41 @@ void COrvaneDoc::SessionChanged(const SessionUpdate& update)
         Apply(update);
         return;
     }
-    // Another thread changed the session: the views follow on theirs.
-    QMetaObject::invokeMethod(
-        this, [this, update] { Apply(update); }, Qt::QueuedConnection);
+    // Another thread changed the session: the views follow on theirs, once
+    // for all the changes told before they get to it, so that a client's
+    // stream of calls never waits for the window to copy each state.
+    bool post = false;
+    {
+        std::lock_guard lock(pending_mutex_);
+        post = pending_.changed == 0 && pending_notices_.empty();
+        pending_.changed |= update.changed;
+        if ((update.changed & change::kNotice) && update.notice.kind != Notice::Kind::kNone)
+            pending_notices_.push_back(update.notice);
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, &COrvaneDoc::ApplyPending, Qt::QueuedConnection);
+}
+
+void COrvaneDoc::ApplyPending()
+{
+    SessionUpdate update;
+    std::vector<Notice> notices;
+    {
+        std::lock_guard lock(pending_mutex_);
+        update.changed = std::exchange(pending_.changed, 0);
+        notices.swap(pending_notices_);
+    }
+    if (notices.empty()) {
+        update.changed &= ~change::kNotice;
+        Apply(update);
+        return;
+    }
+    // Each notice told, the state once with the first.
+    for (size_t i = 0; i < notices.size(); ++i) {
+        update.notice = notices[i];
+        Apply(update);
+        update.changed = change::kNotice;
+    }
 }
 
 void COrvaneDoc::Refresh(uint32_t changed)

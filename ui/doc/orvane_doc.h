@@ -116,6 +116,7 @@ class COrvaneDoc : public QObject, public SessionObserver {
         QObject* receiver = nullptr;
     };
     void Apply(const SessionUpdate& update);
+    void ApplyPending();
 
     DocumentRecords view_;
     std::shared_ptr<EventSink> sink_;
@@ -123,6 +124,10 @@ class COrvaneDoc : public QObject, public SessionObserver {
     std::vector<CView*> views_;
     CView* editing_ = nullptr;
     QString title_;
+    // What other threads changed since the views last followed.
+    std::mutex pending_mutex_;
+    SessionUpdate pending_;
+    std::vector<Notice> pending_notices_;
 };
 
 } // namespace orvane

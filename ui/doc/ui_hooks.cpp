@@ -1,5 +1,7 @@
 #include "ui/doc/ui_hooks.h"
 
+#include <atomic>
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -16,7 +18,7 @@ FileDialogHook g_file_hook;
 ModalHook g_modal_hook;
 QuestionHook g_question_hook;
 MessageBoxHook g_quiet_sink;
-int g_quiet_depth = 0;
+std::atomic<int> g_quiet_depth{0};
 
 struct FileKindInfo {
     FileKind kind;
