@@ -324,7 +324,8 @@ void Server::Leave()
     QCoreApplication::sendPostedEvents();
     leaving_ = false;
     if (Idle()) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
         return;
     }
     if (!bus_.registerService(QString::fromLatin1(kServiceName)))
