@@ -79,6 +79,13 @@ TEST_F(ScpiSessionTest, TheInstrumentIsAClientsDocumentOnItsBoard)
     EXPECT_EQ(r.mode, 1);
     EXPECT_EQ(r.settings.devname_name, "DAC001");
     EXPECT_EQ(Document(1).DeviceName(), "DAC001");
+
+    // The server's set: one per board of the list, in its order.
+    const auto made = MakeSessionBackends();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1]->BoardName(), "DAC001");
+    EXPECT_EQ(made[1]->BoardType(), "AO-1616-SIM");
+    EXPECT_EQ(static_cast<SessionBackend&>(*made[1]).OpenResult(), 0);
 }
 
 TEST_F(ScpiSessionTest, TheBlockBoundIsTheBoardsMemory)
