@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -382,6 +383,43 @@ int WriteCsvTo(int fd, const Data& settings, const GData& output, int current_ch
 {
     static const std::string kNoPath;
     return WriteCsv(Target{kNoPath, fd}, settings, output, current_channel, report);
+}
+
+int WritePointsCsv(const std::string& path, const std::vector<float>& points, FileReport* report)
+{
+    if (points.empty())
+        return result::kSaveFailed;
+    AtomicFile file;
+    if (!file.Open(path)) {
+        if (report)
+            report->failure = file.failure();
+        return result::kFilePath;
+    }
+    std::string out;
+    out.append(kDataCsvIdentification);
+    out.append("\r\nVersion,Channels,Number\r\n");
+    AppendInt(out, kCsvVersion);
+    out.append(",1,");
+    AppendInt(out, static_cast<int64_t>(points.size()));
+    out.append("\r\nData\r\n");
+    char buf[32];
+    for (float v : points) {
+        // The shortest text that reads back as the same float.
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, r.ptr);
+        out.append(",\r\n");
+        if (out.size() >= kChunk) {
+            file.Write(out);
+            out.clear();
+        }
+    }
+    file.Write(out);
+    if (!file.Commit()) {
+        if (report)
+            report->failure = file.failure();
+        return result::kFilePath;
+    }
+    return result::kOk;
 }
 
 bool ReadLoggerCsv(LineReader& in, int column, float* work, int& count)

@@ -34,6 +34,12 @@ int WriteAllChannelsCsv(const std::string& path, const Data& settings, const GDa
 int WriteCsvTo(int fd, const Data& settings, const GData& output, int current_channel,
                FileReport* report = nullptr);
 
+// A data CSV of one column holding `points` as they are (one period of an
+// upload without a file), every value written so that reading it back gives
+// the same float. 0; 10005 for no points; 10002 when the file cannot be
+// written (`report` then tells why), the file at `path` left as it was.
+int WritePointsCsv(const std::string& path, const std::vector<float>& points, FileReport* report = nullptr);
+
 // Fills `table` from column `column` (0 is the first) of a data CSV or a data
 // logger CSV, resampled to the table's points. False on failure: a file of
 // neither kind zeroes the table, every other failure leaves it as it was. A

@@ -26,7 +26,7 @@ class NullBackend final : public Backend {
     std::vector<std::string> Boards() override { return {"DAC000", "DAC001"}; }
     int MaxChannels() override { return 16; }
     int MaxSamples() override { return 64; }
-    int32_t Start() override { return 0; }
+    int32_t Start(std::string&) override { return 0; }
     int32_t Stop() override { return 0; }
     int32_t Status(int32_t& status) override
     {

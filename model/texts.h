@@ -60,6 +60,8 @@ inline constexpr int kFailedToLoad = 4466;
 inline constexpr int kError = 51000;
 inline constexpr int kSetOutputFailed = 51015;
 inline constexpr int kAllocationError = 60003;
+// "%1": the board's name.
+inline constexpr int kBoardPlayedElsewhere = 60012;
 
 // What the board will not play as set (synthesis/fidelity.h): one channel's
 // notice, and a sentence naming the channels of each kind.

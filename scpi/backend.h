@@ -54,8 +54,10 @@ class Backend {
     virtual int MaxSamples() = 0;
 
     // Output of the whole buffer: StartOperation / StopOperation. A board
-    // another document plays refuses the start with its own code.
-    virtual int32_t Start() = 0;
+    // another document plays (a D-Bus client's, a window's, another
+    // instrument's) refuses the start with 10006, and `why` says so in the
+    // session's language; otherwise `why` stays empty.
+    virtual int32_t Start(std::string& why) = 0;
     virtual int32_t Stop() = 0;
     // GetApplicationStatus: bit 0 running, bit 1 waiting for the start trigger.
     virtual int32_t Status(int32_t& status) = 0;

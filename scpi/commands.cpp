@@ -35,15 +35,16 @@ void Exec::Error(int number, const std::string& info)
     QueueError(link, be, number, info);
 }
 
-bool Exec::Ok(int32_t code)
+bool Exec::Ok(int32_t code, const std::string& why)
 {
     if (code == result::kOk)
         return true;
+    const std::string text = why.empty() ? be.ResultText(code) : why;
     if (const int number = ScpiNumberOf(code)) {
-        Error(number, std::to_string(code) + " " + be.ResultText(code));
+        Error(number, std::to_string(code) + " " + text);
     } else {
         link.esr |= EventBitOf(code);
-        link.errors.Push(code, be.ResultText(code));
+        link.errors.Push(code, text);
     }
     return false;
 }
@@ -740,7 +741,8 @@ void OutputSet(Exec& x)
     auto on = Boolean(x, 0);
     if (!on)
         return;
-    x.Ok(*on ? x.be.Start() : x.be.Stop());
+    std::string why;
+    x.Ok(*on ? x.be.Start(why) : x.be.Stop(), why);
     Operation(x.link, x.be);
 }
 void OutputQuery(Exec& x)

@@ -34,8 +34,9 @@ class Exec {
     // Queue a standard error; `info` goes after a ';' in its text.
     void Error(int number, const std::string& info = {});
     // True for 0; otherwise queue the result code (Orvane's, or its SCPI
-    // number when it has one) and answer false.
-    bool Ok(int32_t code);
+    // number when it has one) and answer false. `why`, when not empty,
+    // stands for the code's own text.
+    bool Ok(int32_t code, const std::string& why = {});
 };
 
 // Queue `number` on `link` as Exec::Error does (the texts of positive

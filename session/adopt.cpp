@@ -244,11 +244,19 @@ Outcome DocumentSession::SaveSettings(const std::string& path, bool store_first)
         if (store_first)
             CommitSetupForMode(o);
         FileReport report;
-        o.code = WriteSettingsFile(path, records_.settings, records_.mode, &report, Special::kAllow);
+        Data written = records_.settings;
+        bool named = false;
+        o.code = WriteUploadedData(path, written, &report, named);
+        if (o.code == result::kOk)
+            o.code = WriteSettingsFile(path, written, records_.mode, &report, Special::kAllow);
         if (o.code != result::kOk) {
             o.accepted = false;
             o.notice = {Notice::Kind::kWarningBox, ResultText(result::kFilePath, Language()), report.failure};
             return;
+        }
+        if (named) {
+            records_.settings = std::move(written);
+            o.changed |= change::kChannels;
         }
         path_ = path;
         o.changed |= change::kPath;

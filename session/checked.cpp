@@ -1,6 +1,9 @@
 // The clients' changes: every check in the order the automation interface
 // documents, with its result code; values outside their limits are refused,
 // not clamped (a value within the tolerance of a limit counts as the limit).
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -102,16 +105,18 @@ bool DocumentSession::AutomationOpen() const
     return records_.automation_open != 0;
 }
 
-int32_t DocumentSession::StartOperation()
+int32_t DocumentSession::StartOperation(std::string* why)
 {
-    return Transact([&](Outcome& o) {
-               if (!records_.automation_open) {
-                   o.code = result::kNotOpened;
-                   return;
-               }
-               StartLocked(o);
-           })
-        .code;
+    const Outcome o = Transact([&](Outcome& o) {
+        if (!records_.automation_open) {
+            o.code = result::kNotOpened;
+            return;
+        }
+        StartLocked(o);
+    });
+    if (why && o.code == result::kDeviceBusy)
+        *why = o.notice.text;
+    return o.code;
 }
 
 int32_t DocumentSession::StopOperation()
@@ -534,9 +539,18 @@ int32_t DocumentSession::ExportSettingFile(const std::string& file_path)
                    o.code = result::kFilePath;
                    return;
                }
-               o.code = WriteSettingsFile(WithExtension(file_path, ".ini"), records_.settings, records_.mode);
+               const std::string path = WithExtension(file_path, ".ini");
+               Data written = records_.settings;
+               bool named = false;
+               o.code = WriteUploadedData(path, written, nullptr, named);
+               if (o.code == result::kOk)
+                   o.code = WriteSettingsFile(path, written, records_.mode);
                // The document keeps the path as the client gave it, extension or not.
                if (o.code == result::kOk) {
+                   if (named) {
+                       records_.settings = std::move(written);
+                       o.changed |= change::kChannels;
+                   }
                    path_ = file_path;
                    o.changed |= change::kPath;
                }
@@ -620,6 +634,7 @@ int32_t DocumentSession::SetMagnification(int16_t channel, int magnification)
             return result::kChannelNumber;
         if (magnification < 1 || magnification > 10)
             return result::kBuildFailed;
+        // Basic mode has no magnification.
         if (records_.mode == 0 && magnification != 1)
             return result::kBasicNotice;
         Data before = s;
@@ -645,7 +660,8 @@ int32_t DocumentSession::SetTriggerFields(int16_t clock_type, int16_t start_trig
         s.stop_trigger = stop_trigger;
         s.repeat_times = repeat_times;
         o.changed |= change::kSetup;
-        return result::kOk;
+        // Basic mode starts by software only.
+        return records_.mode == 0 ? CoerceToBasic(s) : result::kOk;
     });
 }
 
@@ -694,14 +710,68 @@ int32_t DocumentSession::SetArbitraryPoints(int16_t channel, const std::vector<f
             if (span.known && (v < span.minimum || v > span.maximum))
                 return result::kFilePath;
         Data before = s;
-        c.arbitrary = std::move(table);
+        c.arbitrary = table;
         c.set_path({});
-        uploaded_[static_cast<size_t>(channel)] = true;
         o.changed |= change::kChannels;
-        if (c.waveform != kArbitrary)
-            return result::kOk;
-        return BuildOrRestore(before, o);
+        if (c.waveform == kArbitrary && BuildOrRestore(before, o) != result::kOk)
+            return result::kBuildFailed;
+        uploaded_[static_cast<size_t>(channel)] = {table, std::make_shared<const std::vector<float>>(points)};
+        return result::kOk;
     });
+}
+
+const std::vector<float>* DocumentSession::UploadOf(int channel) const
+{
+    const Data& s = records_.settings;
+    if (channel < 0 || channel >= kMaxChannels || channel >= static_cast<int>(s.channel_list.size()))
+        return nullptr;
+    const Upload& u = uploaded_[static_cast<size_t>(channel)];
+    const std::shared_ptr<const PeriodTable> table = u.table.lock();
+    if (!table || table != s.channel_list[static_cast<size_t>(channel)].arbitrary)
+        return nullptr;
+    return u.points.get();
+}
+
+std::vector<float> DocumentSession::UploadedPoints(int channel) const
+{
+    std::lock_guard lock(mutex_);
+    const std::vector<float>* points = UploadOf(channel);
+    return points ? *points : std::vector<float>();
+}
+
+int32_t DocumentSession::WriteUploadedData(const std::string& settings_path, Data& settings,
+                                           FileReport* report, bool& named)
+{
+    named = false;
+    // NAME.ini -> NAME-ch1.csv ... for channel 0 ..., numbered as the
+    // instrument's SOURce<n>.
+    std::string base = settings_path;
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".ini") == 0)
+        base.resize(base.size() - 4);
+    const int sections = std::min<int>(settings.channels, static_cast<int>(settings.channel_list.size()));
+    for (int k = 0; k < sections; ++k) {
+        ChannelSetting& c = settings.channel_list[static_cast<size_t>(k)];
+        const std::vector<float>* points = UploadOf(k);
+        // The settings file names the data of arbitrary channels only.
+        if (!points || c.waveform != kArbitrary)
+            continue;
+        const std::string path = base + "-ch" + std::to_string(k + 1) + ".csv";
+        // A name the user did not give is never a link or a special file
+        // that would take the data somewhere else.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (report)
+                report->failure = path + ": not a regular file";
+            return result::kFilePath;
+        }
+        if (!c.set_path(path))
+            return result::kFilePath;
+        const int32_t code = WritePointsCsv(path, *points, report);
+        if (code != result::kOk)
+            return result::kFilePath;
+        named = true;
+    }
+    return result::kOk;
 }
 
 int32_t DocumentSession::ResetToDefault()
@@ -714,13 +784,16 @@ int32_t DocumentSession::ResetToDefault()
                records_.settings = Data();
                records_.mode = 1;
                records_.current_channel = 0;
-               uploaded_.fill(false);
+               uploaded_.fill({});
+               path_.clear();
                o.changed |= change::kAll;
-               // The default set-up on this board.
+               // The default set-up on this board, with the capabilities it reports.
                const std::vector<DeviceEntry> devices = device_.ListDevices();
                for (size_t i = 0; i < devices.size(); ++i)
-                   if (devices[i].name == board)
+                   if (devices[i].name == board) {
                        OpenAtPosition(static_cast<int>(i), o);
+                       break;
+                   }
                Rebuild(o);
                o.code = stopped;
            })

@@ -245,7 +245,9 @@ class DocumentSession {
     int32_t OpenApplication(int16_t open_mode, const std::string& device_name);
     int32_t CloseApplication();
     bool AutomationOpen() const;
-    int32_t StartOperation();
+    // `why` (when given) gets the refusal in words when there is more to say
+    // than the code's text: another document plays the board.
+    int32_t StartOperation(std::string* why = nullptr);
     int32_t StopOperation();
     int32_t GetApplicationStatus(int32_t& status);
     int32_t SetDeviceName(const std::string& device_name);
@@ -261,15 +263,34 @@ class DocumentSession {
     int32_t ExportSettingFile(const std::string& file_path);
     int32_t ImportSettingFile(const std::string& file_path);
     int32_t SaveDataFile(const std::string& file_path, int16_t param1, int16_t param2);
-    // Beyond the interface: frequency magnification, the dialog's fields and
-    // uploaded arbitrary points, with the same status checks (SCPI).
+    // Beyond the interface (the network instrument's), checked as the
+    // methods are: the device status first (10001, 10006 while running),
+    // then the arguments. They work without OpenApplication too.
+    // Frequency magnification 1..10: 22000 bad channel, 20009 outside 1..10
+    // or not built, 27000 (refused) for more than 1 in Basic mode.
     int32_t SetMagnification(int16_t channel, int magnification);
+    // The device settings dialog's four fields: 20009 for a value outside
+    // its choices; in Basic mode the start stays the software one (27000
+    // when that changed what was asked).
     int32_t SetTriggerFields(int16_t clock_type, int16_t start_trigger, int16_t stop_trigger,
                              int32_t repeat_times);
+    // A channel's arbitrary data as one period of points, checked as a data
+    // file's are (2..262144 points, finite, within the channel's range):
+    // 22000 bad channel, 10002 unusable points, 20009 not built (nothing
+    // changed). The channel keeps the points until its data come from a file
+    // again; saving a settings file writes them beside it (SaveSettings,
+    // ExportSettingFile). The waveform is not changed.
     int32_t SetArbitraryPoints(int16_t channel, const std::vector<float>& points);
+    // The points `channel` holds as uploaded; empty when its data came from
+    // a file or it has none.
+    std::vector<float> UploadedPoints(int channel) const;
+    // Basic (0) or Advanced (1), as View ▸ Mode switches: 10000 for another
+    // mode; 27000 when entering Basic mode discarded anything.
     int32_t SetModeChecked(int16_t mode);
     // Stops the output and gives the document the default set-up on its
-    // device, in Advanced mode.
+    // device, in Advanced mode, without a file path or uploaded data. 0 or
+    // the stop's code (the set-up is reset either way: the device is opened
+    // afresh, which ends its output).
     int32_t ResetToDefault();
 
     // ----- The output run's events --------------------------------------------
@@ -331,8 +352,21 @@ class DocumentSession {
     std::unique_ptr<Run> run_;
     std::string path_;
     int status_text_;
-    // Channels whose arbitrary data came as points, not from a file.
-    std::array<bool, kMaxChannels> uploaded_{};
+    // Channels whose arbitrary data came as points, not from a file: the
+    // points, and the table made of them. A channel holds its upload while
+    // its `arbitrary` is that table; any other data replaces the table.
+    struct Upload {
+        std::weak_ptr<const PeriodTable> table;
+        std::shared_ptr<const std::vector<float>> points;
+    };
+    std::array<Upload, kMaxChannels> uploaded_{};
+    const std::vector<float>* UploadOf(int channel) const;
+    // Writes the uploaded points of `settings`' arbitrary channels beside the
+    // settings file `settings_path` and names them in `settings` (`named`
+    // tells whether there were any): 0, or 10002 when a data file cannot be
+    // written or named.
+    int32_t WriteUploadedData(const std::string& settings_path, Data& settings, FileReport* report,
+                              bool& named);
     std::vector<SessionObserver*> observers_;
     // The observers being called now, with the thread calling each.
     std::vector<std::pair<SessionObserver*, std::thread::id>> calling_;

@@ -361,7 +361,10 @@ bool DocumentSession::StartLocked(Outcome& o)
     // keeps it.
     if (!BoardClaims::Claim(device_name_, this)) {
         o.code = result::kDeviceBusy;
-        o.notice = {Notice::Kind::kWarningBox, ResultText(result::kDeviceBusy, Language()), {}};
+        std::string why = LoadText(text::kBoardPlayedElsewhere);
+        if (const size_t at = why.find("%1"); at != std::string::npos)
+            why.replace(at, 2, device_name_);
+        o.notice = {Notice::Kind::kWarningBox, std::move(why), {}};
         return false;
     }
     if (ProgramOutput(*run_) == 1)

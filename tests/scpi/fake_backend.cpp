@@ -75,7 +75,7 @@ bool FakeBackend::Coerce()
     return changed;
 }
 
-int32_t FakeBackend::Start()
+int32_t FakeBackend::Start(std::string&)
 {
     std::lock_guard lock(mutex_);
     running_ = true;

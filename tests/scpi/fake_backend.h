@@ -22,7 +22,7 @@ class FakeBackend final : public Backend {
     int MaxChannels() override { return 16; }
     int MaxSamples() override { return 262144; }
 
-    int32_t Start() override;
+    int32_t Start(std::string& why) override;
     int32_t Stop() override;
     int32_t Status(int32_t& status) override;
     int32_t SetDeviceSetting(int16_t channels, float frequency, int16_t type, int16_t unit) override;
