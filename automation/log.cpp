@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSettings>
 
 #include "ui/app/orvane_app.h"
 
@@ -21,7 +22,10 @@ void Log(const QString& text)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
 
-    const QString file = Profile().value(QStringLiteral("Automation/LogFile")).toString();
+    // An object of its own: lines come from the bus thread too, and one
+    // settings object is not to be shared between threads.
+    const QSettings settings(QString::fromLatin1(kCompanyKey), QString::fromLatin1(kAppKey));
+    const QString file = settings.value(QStringLiteral("Automation/LogFile")).toString();
     if (file.isEmpty())
         return;
     // A regular file only, as for every file the server writes: the open of

@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 
 #include "automation/log.h"
+#include "automation/network_instruments.h"
 #include "automation/registration.h"
 #include "automation/server.h"
 #include "ui/app/orvane_app.h"
@@ -112,22 +113,31 @@ int RunProgram(int argc, char** argv)
         return ok ? 0 : 1;
     }
 
+    if (!line.error.isEmpty()) {
+        Log(line.error);
+        return 2;
+    }
+
     StopSignals stop_signals;
     const bool automation = line.mode == StartMode::kAutomation;
+    const bool scpi = NetworkInstruments::Wanted(line.scpi);
     // Started by the bus, the program has the bus daemon's environment, which
-    // may have no display: the windows then exist, hidden, offscreen.
-    if (automation && qEnvironmentVariableIsEmpty("DISPLAY") &&
+    // may have no display: the windows then exist, hidden, offscreen. So
+    // does a network instrument started where there is no display.
+    if ((automation || scpi) && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     stop_signals.Watch();
+    const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
     if (!automation && !WriteRegistration(program, error))
         Log(error);
 
     COrvaneApp orvane_app(app);
     int code = 0;
-    if (!orvane_app.InitInstance(arguments, code))
+    // A network instrument without a screen has no window to show.
+    if (!orvane_app.InitInstance(arguments, code, scpi && offscreen))
         return code;
 
     SetQuietBoxSink([](const BoxRecord& box) {
@@ -136,20 +146,43 @@ int RunProgram(int argc, char** argv)
     // Started by the bus with no screen at all, no box could ever be seen or
     // closed: all of them go to the log.
     std::optional<QuietBoxes> headless;
-    if (automation && QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if ((automation || scpi) && offscreen)
         headless.emplace();
+
+    // The network instrument first: its boards are opened before any client
+    // of the bus can take one.
+    std::optional<NetworkInstruments> network;
+    if (scpi) {
+        network.emplace();
+        if (!network->Start(line.scpi, line.scpi_allow, offscreen ? nullptr : orvane_app.MainFrame(),
+                            error)) {
+            Log(error);
+            network.reset();
+            // Asked for on the command line, or the one thing a start without
+            // a screen is for: it fails. From the settings of a desktop start,
+            // the program goes on without it.
+            if (!line.scpi.isEmpty() || (offscreen && !automation))
+                return 1;
+        } else {
+            for (const QString& listener : network->Describe().split(QLatin1Char('\n')))
+                Log(listener);
+        }
+    }
     int exit_code = 0;
     {
-        ServerThread server(*orvane_app.MainFrame(), automation);
+        // A program that serves instruments runs until it is ended, whatever
+        // its documents on the bus do.
+        ServerThread server(*orvane_app.MainFrame(), automation && !network);
         if (!server.Start(error)) {
             Log(error);
             // Without the bus an automation start has nothing to do; a user's
             // start goes on without the server (another Orvane may be serving).
-            if (automation)
+            if (automation && !network)
                 return 1;
         }
         exit_code = QApplication::exec();
     }
+    network.reset();
     // The documents are off the bus; the windows close with the main frame
     // when orvane_app goes, each stopping its output and closing its device.
     if (const int signal = stop_signals.Received(); signal != 0)

@@ -2,8 +2,10 @@
 # Real clients from Debian against a network instrument server:
 #
 #   real_clients.sh [--setting "SET {}|GET?"] [--values A,B] [--block "CMD |CHECK?"]
-#                   [--board-name NAME] -- SERVER_COMMAND [ARGS...]
+#                   [--board-name NAME] [--flow SCRIPT] -- SERVER_COMMAND [ARGS...]
 #
+# --flow runs SCRIPT --port PORT --capture-dir DIR after the generic checks,
+# with the server's simulated boards writing their captures to DIR.
 # "@PORT@" in the server's arguments stands for the raw socket's base port,
 # chosen here (it and the next one free on 127.0.0.1); the server serves
 # board 0 there and board 1 on the next port, and registers VXI-11 with
@@ -18,9 +20,11 @@ py=/usr/bin/python3
 core_program=395183 # 0x0607AF
 
 client_args=()
+flow=
 while [ $# -gt 0 ]; do
   case "$1" in
     --setting | --values | --block | --board-name) client_args+=("$1" "$2"); shift 2 ;;
+    --flow) flow=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "usage: $0 [options] -- SERVER_COMMAND [ARGS...]" >&2; exit 2 ;;
   esac
@@ -95,8 +99,9 @@ EOF
 cmd=()
 for a in "$@"; do cmd+=("${a//@PORT@/$port}"); done
 
+mkdir -p "$work/capture"
 start_server() {
-  "${cmd[@]}" >"$work/server.out" 2>"$work/server.err" &
+  DACDRV_CAPTURE="$work/capture" "${cmd[@]}" >"$work/server.out" 2>"$work/server.err" &
   server_pid=$!
   wait_for accepting "$port" || fail "the server does not listen on $port"
   wait_for registered || fail "the server did not register VXI-11 with rpcbind"
@@ -113,6 +118,10 @@ echo "== pyvisa"
 timeout 120 "$py" "$here/real_clients.py" --port "$port" --idn-file "$work/idn" "${client_args[@]}" ||
   fail "pyvisa checks"
 idn=$(cat "$work/idn")
+if [ -n "$flow" ]; then
+  echo "== $(basename "$flow")"
+  timeout 120 "$py" "$flow" --port "$port" --capture-dir "$work/capture" || fail "the flow of $flow"
+fi
 
 echo "== lxi-tools"
 setting="VAL {}|VAL?"

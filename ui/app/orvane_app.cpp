@@ -59,8 +59,28 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             name = a.mid(2);
         else if (a.startsWith(QLatin1Char('-')) || a.startsWith(QLatin1Char('/')))
             name = a.mid(1);
-        const QString key = name.toLower();
-        if (!name.isEmpty() && (key == QLatin1String("embedding") || key == QLatin1String("automation"))) {
+        QString key = name.toLower();
+        // The network instrument's switches carry a value, joined by "=" or
+        // as the next argument (which then names no settings file).
+        QString value;
+        const bool joined = key.contains(QLatin1Char('='));
+        if (joined) {
+            value = name.mid(name.indexOf(QLatin1Char('=')) + 1);
+            key = key.left(key.indexOf(QLatin1Char('=')));
+        }
+        if (!name.isEmpty() && (key == QLatin1String("scpi") || key == QLatin1String("scpi-allow"))) {
+            if (!joined) {
+                if (i + 1 >= arguments.size()) {
+                    line.error = QStringLiteral("%1 needs a value").arg(a);
+                    continue;
+                }
+                value = arguments[++i];
+            }
+            if (value.trimmed().isEmpty())
+                line.error = QStringLiteral("%1 needs a value").arg(a);
+            (key == QLatin1String("scpi") ? line.scpi : line.scpi_allow) = value;
+        } else if (!name.isEmpty() &&
+                   (key == QLatin1String("embedding") || key == QLatin1String("automation"))) {
             line.mode = StartMode::kAutomation;
         } else if (!name.isEmpty() &&
                    (key == QLatin1String("unregserver") || key == QLatin1String("unregister"))) {
@@ -85,7 +105,7 @@ COrvaneApp::~COrvaneApp()
     delete frame_;
 }
 
-bool COrvaneApp::InitInstance(const QStringList& arguments, int& exit_code)
+bool COrvaneApp::InitInstance(const QStringList& arguments, int& exit_code, bool hidden)
 {
     exit_code = 0;
     app_.setApplicationName(QString::fromLatin1(kAppKey));
@@ -105,7 +125,7 @@ bool COrvaneApp::InitInstance(const QStringList& arguments, int& exit_code)
 
     const int look = Profile().value(QStringLiteral("ApplicationLook"), kDefaultLook).toInt();
     frame_ = new CMainFrame(lcid, look);
-    if (line.mode == StartMode::kAutomation)
+    if (line.mode == StartMode::kAutomation || hidden)
         return true; // stays hidden until a client shows it
 
     frame_->NewDocument();

@@ -29,9 +29,15 @@ enum class StartMode { kInteractive, kAutomation, kUnregister, kRegister };
 struct CommandLine {
     StartMode mode = StartMode::kInteractive;
     QString file; // a settings file to open
+    // --scpi [ADDRESS:]PORT and --scpi-allow NETWORKS, as given (empty: not given).
+    QString scpi;
+    QString scpi_allow;
+    // What is wrong with the line (a switch without its value); empty when nothing.
+    QString error;
 };
 // Switches take "/", "-" or "--": Embedding, Automation, Unregserver,
-// Unregister, Regserver, Register (any case).
+// Unregister, Regserver, Register (any case); "--scpi VALUE" and
+// "--scpi-allow VALUE" (also "--scpi=VALUE") take the next argument.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 class COrvaneApp {
@@ -40,8 +46,9 @@ class COrvaneApp {
     ~COrvaneApp();
 
     // The start-up steps; false when the application is to end at once
-    // (`exit_code` then holds its exit status).
-    bool InitInstance(const QStringList& arguments, int& exit_code);
+    // (`exit_code` then holds its exit status). `hidden`: the main frame
+    // stays hidden without a document, as for automation.
+    bool InitInstance(const QStringList& arguments, int& exit_code, bool hidden = false);
     CMainFrame* MainFrame() const { return frame_; }
 
   private:

@@ -152,7 +152,10 @@ void COrvaneDoc::Apply(const SessionUpdate& update)
     session_->CopyRecords(view_, (changed & change::kOutput) != 0);
     if (changed & change::kPath) {
         const QString path = QString::fromStdString(session_->Path());
-        if (!path.isEmpty())
+        if (!fixed_name_.isEmpty())
+            SetTitle(path.isEmpty() ? fixed_name_
+                                    : QStringLiteral("%1 (%2)").arg(fixed_name_, QFileInfo(path).fileName()));
+        else if (!path.isEmpty())
             SetTitle(QFileInfo(path).fileName());
     }
     if ((changed & change::kMode) && frame && view_.mode != mode_shown)
@@ -174,6 +177,12 @@ void COrvaneDoc::SetTitle(const QString& title)
         return;
     title_ = title;
     emit TitleChanged(title_);
+}
+
+void COrvaneDoc::SetFixedName(const QString& name)
+{
+    fixed_name_ = name;
+    Apply({change::kPath, {}, {}});
 }
 
 bool COrvaneDoc::event(QEvent* e)

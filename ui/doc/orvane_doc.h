@@ -102,6 +102,9 @@ class COrvaneDoc : public QObject, public SessionObserver {
     QString PathName() const { return QString::fromStdString(session_->Path()); }
     const QString& Title() const { return title_; }
     void SetTitle(const QString& title);
+    // A document that belongs to something named (a network instrument's
+    // board): titled by the name, the file's name after it once it has one.
+    void SetFixedName(const QString& name);
 
   signals:
     void TitleChanged(const QString& title);
@@ -124,6 +127,7 @@ class COrvaneDoc : public QObject, public SessionObserver {
     std::vector<CView*> views_;
     CView* editing_ = nullptr;
     QString title_;
+    QString fixed_name_;
     // What other threads changed since the views last followed.
     std::mutex pending_mutex_;
     SessionUpdate pending_;
