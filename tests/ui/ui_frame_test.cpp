@@ -63,6 +63,18 @@ class UiFrameTest : public BasicWindowTest {
         QCOMPARE(file.mode, StartMode::kInteractive);
         QCOMPARE(file.file, QStringLiteral("setup.ini"));
         QCOMPARE(parse({"/tmp/a.ini"}).file, QStringLiteral("/tmp/a.ini"));
+
+        // The network instrument's switches take their value, joined or next,
+        // and that value names no settings file.
+        const CommandLine scpi = parse({"--automation", "--scpi", "5025", "--scpi-allow=10.0.0.0/8"});
+        QCOMPARE(scpi.mode, StartMode::kAutomation);
+        QCOMPARE(scpi.scpi, QStringLiteral("5025"));
+        QCOMPARE(scpi.scpi_allow, QStringLiteral("10.0.0.0/8"));
+        QVERIFY(scpi.file.isEmpty() && scpi.error.isEmpty());
+        QCOMPARE(parse({"--SCPI=[::1]:5025", "a.ini"}).scpi, QStringLiteral("[::1]:5025"));
+        QCOMPARE(parse({"--SCPI=[::1]:5025", "a.ini"}).file, QStringLiteral("a.ini"));
+        QVERIFY(!parse({"--scpi"}).error.isEmpty());
+        QVERIFY(!parse({"--scpi-allow="}).error.isEmpty());
     }
 
     void japaneseMenus()
