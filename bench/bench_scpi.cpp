@@ -9,8 +9,8 @@
 // - load: 32 clients at once on two boards, 1000 mixed commands each, every
 //   answer in order, no session lost, resident memory within 10 MB of where
 //   it started.
-// The instruments behind the transports are the tests' fake ones; the same
-// clients run against the real SCPI layer once the server is built with it.
+// The instruments are the real ones: the SCPI layer over each simulated
+// board's document session, as `orvane --scpi` serves them.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -29,7 +29,8 @@
 #include <vector>
 
 #include "net/server.h"
-#include "tests/net/fake_instruments.h"
+#include "scpi/instruments.h"
+#include "scpi/session_backend.h"
 #include "tests/net/test_client.h"
 #include "tests/net/vxi11_client.h"
 
@@ -42,15 +43,16 @@ constexpr size_t kPoints = 100000;
 
 // One server of the transports for the whole run.
 struct Instrument {
-    orvane::testing::FakeInstruments instruments;
+    std::unique_ptr<orvane::scpi::Instruments> instruments;
     std::unique_ptr<orvane::net::Server> server;
 
     Instrument()
     {
+        instruments = orvane::scpi::MakeInstruments(orvane::scpi::MakeSessionBackends(), {});
         orvane::net::Config config;
         config.listen.port = 0;
         config.register_rpcbind = false;
-        server = std::make_unique<orvane::net::Server>(config, instruments);
+        server = std::make_unique<orvane::net::Server>(config, *instruments);
         std::string error;
         if (!server->Start(error))
             std::fprintf(stderr, "bench_scpi: %s\n", error.c_str());
@@ -182,8 +184,15 @@ BENCHMARK(BM_TcpSink400k)->UseRealTime();
 void BM_RawUploadBlock100k(benchmark::State& state)
 {
     const std::string block = Block();
-    const std::string message = "DATA #6" + std::to_string(block.size()) + block + "\n*OPC?\n";
+    // Channel 1 plays the points: each upload is checked, kept and built
+    // into the output before *OPC? answers.
+    const std::string message = "DATA:ARB #6" + std::to_string(block.size()) + block + "\n*OPC?\n";
     TestClient client = Connected(g_instrument->RawPort());
+    if (!client.Send(message) || client.Line() != "1" || !client.Send("FUNC ARB\nSYST:ERR?\n") ||
+        client.Line() != "0,\"No error\"") {
+        state.SkipWithError("the block was refused");
+        return;
+    }
     for (auto _ : state) {
         if (!client.Send(message) || client.Line() != "1")
             state.SkipWithError("the upload was not answered");
@@ -221,12 +230,21 @@ void BM_Load32x1000(benchmark::State& state)
                     ++lost;
                     return;
                 }
-                const std::string idn = "ORVANE,FAKE,DAC00" + std::to_string(board) + ",0";
+                // Every answer must be this connection's own, in order: the
+                // board's identity, its own error queue (empty, as every
+                // setting is taken), a frequency set by any client of the board.
+                if (!client.Send("*IDN?\n")) {
+                    ++lost;
+                    return;
+                }
+                const std::string idn = client.Line();
+                if (idn.find(",DAC00" + std::to_string(board) + ",") == std::string::npos)
+                    ++wrong;
                 for (int i = 0; i < kCommands; ++i) {
                     std::string command, expected;
                     switch (i % 4) {
                     case 0:
-                        command = "FREQ " + std::to_string(1000 + i) + "\n";
+                        command = "FREQ " + std::to_string(100 + (i % 9000)) + "\n";
                         break;
                     case 1:
                         command = "FREQ?\n";
@@ -236,8 +254,8 @@ void BM_Load32x1000(benchmark::State& state)
                         expected = idn;
                         break;
                     default:
-                        command = "ECHO? " + std::to_string(c) + "-" + std::to_string(i) + "\n";
-                        expected = std::to_string(c) + "-" + std::to_string(i);
+                        command = "SYST:ERR?\n";
+                        expected = "0,\"No error\"";
                     }
                     if (!client.Send(command)) {
                         ++lost;
