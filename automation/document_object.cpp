@@ -90,6 +90,7 @@ void DocumentObject::Close()
     session_->SetPoster(nullptr);
     session_->Shutdown();
     // The last request the window gets: it goes when it has run.
+    window_->Abandon();
     QMetaObject::invokeMethod(window_, &DocumentWindow::Close, Qt::QueuedConnection);
     emit Gone(this);
 }

@@ -1,11 +1,16 @@
 #include "automation/document_window.h"
 
+#include <malloc.h>
+
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 #include "session/document_session.h"
 #include "ui/app/child_frame.h"
 #include "ui/app/main_frame.h"
+#include "ui/doc/orvane_doc.h"
 #include "ui/doc/ui_hooks.h"
 
 namespace orvane::automation {
@@ -14,6 +19,20 @@ namespace {
 QMdiSubWindow* SubWindow(CChildFrame* child)
 {
     return child ? qobject_cast<QMdiSubWindow*>(child->parentWidget()) : nullptr;
+}
+
+// Once windows stop going for a moment, the heap's free pages go back: a
+// server that many clients came and went through keeps none of them.
+void TrimSoon()
+{
+    static QTimer* timer = nullptr;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(200);
+        QObject::connect(timer, &QTimer::timeout, [] { ::malloc_trim(0); });
+    }
+    timer->start();
 }
 
 } // namespace
@@ -25,6 +44,7 @@ DocumentWindow::DocumentWindow(CMainFrame& main, std::shared_ptr<DocumentSession
 
 DocumentWindow::~DocumentWindow()
 {
+    TrimSoon();
     closing_ = true;
     if (QMdiSubWindow* sub = SubWindow(child_))
         delete sub;
@@ -42,6 +62,7 @@ void DocumentWindow::Make()
         QuietBoxes quiet;
         child_ = main_.NewDocument(false, session_);
     }
+    child_->Doc().SetSamplesShown(false);
     connect(child_, &QObject::destroyed, this, [this] {
         if (!closing_)
             emit Closed();
@@ -55,6 +76,7 @@ void DocumentWindow::Show(int16_t open_mode)
     // Maximized in the main window, as every document window is: shown in
     // its normal state, a window made while the main window was hidden has
     // no size of its own, and the client area stays empty.
+    child_->Doc().SetSamplesShown(true);
     if (QMdiSubWindow* sub = SubWindow(child_)) {
         sub->showMaximized();
         main_.MdiArea()->setActiveSubWindow(sub);
@@ -80,6 +102,7 @@ void DocumentWindow::Hide()
         return;
     if (QMdiSubWindow* sub = SubWindow(child_))
         sub->hide();
+    child_->Doc().SetSamplesShown(false);
     main_.UpdateCommandStates();
 }
 

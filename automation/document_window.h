@@ -4,6 +4,7 @@
 // work (another client's window being made, a repaint).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -37,6 +38,9 @@ class DocumentWindow : public QObject {
     void Hide();
     // Closes the window and, from the event loop, this object.
     void Close();
+    // Any thread, before Close is posted: a window not yet made is never made
+    // (a client that came and went leaves no window work behind).
+    void Abandon() { closing_ = true; }
 
   signals:
     // The window went without Close (the user closed it).
@@ -46,7 +50,7 @@ class DocumentWindow : public QObject {
     CMainFrame& main_;
     std::shared_ptr<DocumentSession> session_;
     QPointer<CChildFrame> child_;
-    bool closing_ = false;
+    std::atomic<bool> closing_{false};
 };
 
 // The methods' window host on the document's thread: each request posted to

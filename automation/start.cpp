@@ -1,6 +1,7 @@
 #include "automation/start.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -117,6 +118,13 @@ int RunProgram(int argc, char** argv)
         Log(line.error);
         return 2;
     }
+
+    // Buffers of a megabyte come and go with every document: each gets pages
+    // of its own and gives them back when freed (by default the threshold
+    // rises after the first such free, and later buffers stay in the heap
+    // for good). The threads' heaps are few, so that freed memory is reused.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 4);
 
     StopSignals stop_signals;
     const bool automation = line.mode == StartMode::kAutomation;

@@ -149,7 +149,7 @@ void COrvaneDoc::Refresh(uint32_t changed)
 void COrvaneDoc::Apply(const SessionUpdate& update)
 {
     const uint32_t changed = update.changed;
-    session_->CopyRecords(view_, (changed & change::kOutput) != 0);
+    session_->CopyRecords(view_, samples_shown_ && (changed & change::kOutput) != 0);
     if (changed & change::kPath) {
         const QString path = QString::fromStdString(session_->Path());
         if (!fixed_name_.isEmpty())
@@ -177,6 +177,18 @@ void COrvaneDoc::SetTitle(const QString& title)
         return;
     title_ = title;
     emit TitleChanged(title_);
+}
+
+void COrvaneDoc::SetSamplesShown(bool shown)
+{
+    if (shown == samples_shown_)
+        return;
+    samples_shown_ = shown;
+    if (!shown) {
+        std::vector<float>().swap(view_.output.samples);
+        return;
+    }
+    Apply({change::kOutput, {}, {}});
 }
 
 void COrvaneDoc::SetFixedName(const QString& name)

@@ -93,6 +93,10 @@ class COrvaneDoc : public QObject, public SessionObserver {
     void Refresh(uint32_t changed);
     // The panel whose edit runs now: it shows its edit itself.
     void SetEditingView(CView* view) { editing_ = view; }
+    // Whether the copy keeps the output's samples (the graph's): a window
+    // nobody sees (a client's, hidden) keeps none, which saves a buffer's
+    // worth of memory per document; turned on again, it takes them at once.
+    void SetSamplesShown(bool shown);
 
     // SessionObserver.
     void SessionChanged(const SessionUpdate& update) override;
@@ -128,6 +132,7 @@ class COrvaneDoc : public QObject, public SessionObserver {
     CView* editing_ = nullptr;
     QString title_;
     QString fixed_name_;
+    bool samples_shown_ = true;
     // What other threads changed since the views last followed.
     std::mutex pending_mutex_;
     SessionUpdate pending_;
