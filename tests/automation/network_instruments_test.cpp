@@ -87,7 +87,8 @@ TEST(NetworkInstruments, EachBoardIsAnInstrumentWithAWindowThatFollowsItsClients
     QString error;
     ASSERT_TRUE(instruments.Start(QStringLiteral("127.0.0.1:%1").arg(port), {}, &main, error))
         << error.toStdString();
-    EXPECT_TRUE(instruments.Describe().contains(QStringLiteral("raw socket DAC001 127.0.0.1:%1").arg(port + 1)));
+    EXPECT_TRUE(
+        instruments.Describe().contains(QStringLiteral("raw socket DAC001 127.0.0.1:%1").arg(port + 1)));
 
     CChildFrame* first = WindowTitled(main, QStringLiteral("DAC000"));
     CChildFrame* second = WindowTitled(main, QStringLiteral("DAC001"));
