@@ -8,7 +8,7 @@
 namespace orvane::automation {
 namespace {
 
-bool Valid(const Data& s, int channel)
+bool Valid(const GenerationSettings& s, int channel)
 {
     return channel >= 0 && channel < s.channels && channel < static_cast<int>(s.channel_list.size());
 }
@@ -115,7 +115,7 @@ int32_t Methods::GetOscilation(int16_t& type, int16_t& start, float& stop)
     return session_.Read([&](const DocumentRecords& r) {
         if (!r.automation_open)
             return result::kNotOpened;
-        const Data& s = r.settings;
+        const GenerationSettings& s = r.settings;
         type = s.oscillation_type;
         start = s.oscillation_wave_num;
         switch (s.oscillation_type) {

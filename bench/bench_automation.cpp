@@ -200,9 +200,9 @@ void BM_GetDeviceSetting(benchmark::State& state)
 BENCHMARK(BM_GetDeviceSetting)->UseRealTime();
 
 // The 16-channel set-up of the next two: the default set-up with 16 channels.
-Data SixteenChannels()
+GenerationSettings SixteenChannels()
 {
-    Data s;
+    GenerationSettings s;
     ResizeChannelList(s, 16);
     s.channels = 16;
     return s;
@@ -229,8 +229,8 @@ BENCHMARK(BM_SetChannelSetting16)->UseRealTime();
 
 void BM_BuildOutput16(benchmark::State& state)
 {
-    auto s = std::make_unique<Data>(SixteenChannels());
-    auto out = std::make_unique<GData>();
+    auto s = std::make_unique<GenerationSettings>(SixteenChannels());
+    auto out = std::make_unique<OutputBuffer>();
     if (!SolveTiming(*s, 1).ok || !BuildOutput(*s, *out)) {
         state.SkipWithError("set-up does not build");
         return;

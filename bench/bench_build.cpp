@@ -12,22 +12,22 @@ namespace {
 
 using namespace orvane;
 
-void Channels(Data& s, int n)
+void Channels(GenerationSettings& s, int n)
 {
     ResizeChannelList(s, n);
     s.channels = static_cast<int16_t>(n);
 }
 
 // (a) the default set-up: one 10 V sine at 1 Hz, 1000 samples.
-Data DefaultSetUp()
+GenerationSettings DefaultSetUp()
 {
-    return Data();
+    return GenerationSettings();
 }
 
 // (b) 16 frequency-swept sines at 10 Hz (1000 samples), sweep times 1 to 4.
-Data SweptSines()
+GenerationSettings SweptSines()
 {
-    Data s;
+    GenerationSettings s;
     s.frequency = 10.0f;
     Channels(s, 16);
     for (int c = 0; c < 16; ++c) {
@@ -43,9 +43,9 @@ Data SweptSines()
 }
 
 // (c) 16 noise channels at 10 Hz.
-Data NoiseChannels()
+GenerationSettings NoiseChannels()
 {
-    Data s;
+    GenerationSettings s;
     s.frequency = 10.0f;
     Channels(s, 16);
     for (ChannelSetting& ch : s.channel_list) {
@@ -57,9 +57,9 @@ Data NoiseChannels()
 
 // (d) 16 mixed channels (sine to noise in turn) at 10 Hz with an auto burst
 // of 4 waves and 4 waves of pause.
-Data MixedBurst()
+GenerationSettings MixedBurst()
 {
-    Data s;
+    GenerationSettings s;
     s.frequency = 10.0f;
     Channels(s, 16);
     for (int c = 0; c < 16; ++c) {
@@ -77,10 +77,10 @@ Data MixedBurst()
     return s;
 }
 
-void RunBuild(benchmark::State& state, Data (*make)(), int threads)
+void RunBuild(benchmark::State& state, GenerationSettings (*make)(), int threads)
 {
-    auto s = std::make_unique<Data>(make());
-    auto out = std::make_unique<GData>();
+    auto s = std::make_unique<GenerationSettings>(make());
+    auto out = std::make_unique<OutputBuffer>();
     SetSynthesisThreads(threads);
     if (!SolveTiming(*s, 1).ok || !BuildOutput(*s, *out)) {
         state.SkipWithError("set-up refused");
@@ -100,7 +100,7 @@ void RunBuild(benchmark::State& state, Data (*make)(), int threads)
 
 const struct {
     const char* name;
-    Data (*make)();
+    GenerationSettings (*make)();
 } kSetUps[] = {
     {"a_default", DefaultSetUp},
     {"b_swept_sines", SweptSines},

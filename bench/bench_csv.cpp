@@ -47,7 +47,7 @@ const std::string& Folder()
 
 // Channel c of frame j: a sine of c + 1 periods over the buffer, 10 V peak,
 // as the yardstick computes it.
-void FullBuffer(Data& s, GData& g)
+void FullBuffer(GenerationSettings& s, OutputBuffer& g)
 {
     s.channels = kChannels;
     ResizeChannelList(s, kChannels);
@@ -61,8 +61,8 @@ void FullBuffer(Data& s, GData& g)
 
 void BM_WriteAllChannelsCsv(benchmark::State& state)
 {
-    auto s = std::make_unique<Data>();
-    auto g = std::make_unique<GData>();
+    auto s = std::make_unique<GenerationSettings>();
+    auto g = std::make_unique<OutputBuffer>();
     FullBuffer(*s, *g);
     const std::string path = Folder() + "/all.csv";
     for (auto _ : state) {
@@ -77,8 +77,8 @@ BENCHMARK(BM_WriteAllChannelsCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A one-column data CSV of 262144 rows, as the writer makes it.
 std::string ImportFile()
 {
-    auto s = std::make_unique<Data>();
-    auto g = std::make_unique<GData>();
+    auto s = std::make_unique<GenerationSettings>();
+    auto g = std::make_unique<OutputBuffer>();
     s->data_num = kBufferSamples;
     for (int i = 0; i < kBufferSamples; ++i)
         g->samples[static_cast<size_t>(i)] =

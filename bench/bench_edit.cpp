@@ -22,7 +22,7 @@ using namespace orvane;
 
 // 16 channels of every waveform but arbitrary data at 10 Hz (1000 rows),
 // two with a frequency sweep.
-void SixteenChannels(Data& s)
+void SixteenChannels(GenerationSettings& s)
 {
     s.frequency = 10.0f;
     ResizeChannelList(s, 16);
@@ -57,7 +57,7 @@ struct Window {
         names.show();
         view.show();
         QApplication::processEvents();
-        Data s;
+        GenerationSettings s;
         SixteenChannels(s);
         doc.Session().Initialize();
         if (!doc.Session().Adopt(s, 1, AdoptAs::kOpen).accepted || doc.settings.channels != 16)

@@ -59,7 +59,7 @@ std::string JsonString(const std::string& text)
 }
 
 // What the board will not play as set, one object per channel and kind.
-std::string JsonNotices(const Data& s, const GData& output)
+std::string JsonNotices(const GenerationSettings& s, const OutputBuffer& output)
 {
     std::string out = "[";
     for (const FidelityNotice& n : FidelityNotices(s, output)) {
@@ -90,7 +90,7 @@ int RunInfo(const std::vector<std::string>& given)
     const auto setup = LoadReported(operands[0], caps, false, exit_code);
     if (!setup)
         return exit_code;
-    const Data& s = setup->settings;
+    const GenerationSettings& s = setup->settings;
     std::cout << "{\"frequency_hz\": " << JsonNumber(s.frequency_hz) << ", \"data_num\": " << s.data_num
               << ", \"sampling_clock\": " << JsonNumber(s.sampling_clock)
               << ", \"period_count\": " << setup->output.period_count
@@ -153,7 +153,7 @@ int RunConvert(const std::vector<std::string>& given)
     const std::vector<std::string> operands = Operands(given);
     if (operands.size() != 2)
         return UsageError("expected convert IN.ini OUT.ini");
-    Data settings;
+    GenerationSettings settings;
     int16_t mode = 0;
     FileReport report;
     if (const int r = ReadSettingsFile(operands[0], settings, mode, &report, LineReader::Special::kAllow);

@@ -179,9 +179,9 @@ int32_t LoadSetup(const std::string& path, const DeviceCaps& caps, LoadedSetup& 
 
 int32_t LoadSetupInto(DocumentSession& session, const std::string& path, AdoptAs as, LoadedSetup& out)
 {
-    out.settings = Data();
+    out.settings = GenerationSettings();
     out.mode = 0;
-    out.output = GData();
+    out.output = OutputBuffer();
     out.solve_ok = out.build_ok = false;
     out.wave_count = 1.0f;
     out.data_failed.clear();
@@ -190,7 +190,7 @@ int32_t LoadSetupInto(DocumentSession& session, const std::string& path, AdoptAs
     out.report = FileReport();
 
     // A pipe or a device will do: the user names it.
-    Data read;
+    GenerationSettings read;
     out.result = ReadSettingsFile(path, read, out.mode, &out.report, LineReader::Special::kAllow);
     if (out.result != result::kOk)
         return out.result;
@@ -200,7 +200,7 @@ int32_t LoadSetupInto(DocumentSession& session, const std::string& path, AdoptAs
     if (!o.accepted) {
         // The timing cannot work on the device: what the file holds, with
         // what its timing derives, not built.
-        const Data device = session.Settings();
+        const GenerationSettings device = session.Settings();
         out.settings = std::move(read);
         out.settings.resolution = device.resolution;
         out.settings.min_sampling_clock = device.min_sampling_clock;
@@ -216,7 +216,7 @@ int32_t LoadSetupInto(DocumentSession& session, const std::string& path, AdoptAs
         return 0;
     });
 
-    const Data& s = out.settings;
+    const GenerationSettings& s = out.settings;
     const int used = std::min<int>(s.channels, static_cast<int>(s.channel_list.size()));
     out.data_paths.assign(static_cast<size_t>(std::max(used, 0)), std::string());
     out.data_reasons.assign(static_cast<size_t>(std::max(used, 0)), std::string());
@@ -234,7 +234,7 @@ int32_t LoadSetupInto(DocumentSession& session, const std::string& path, AdoptAs
 
     // Whether the timing holds for the set-up's own period count, asked of a
     // copy: the adoption has made the set-up.
-    Data check = s;
+    GenerationSettings check = s;
     const TimingResult timing = SolveTiming(check, out.output.period_count);
     out.build_ok = out.output.built;
     out.wave_count = out.build_ok ? out.output.wave_count : timing.wave_count;

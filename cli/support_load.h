@@ -48,9 +48,9 @@ int TakeLoadArguments(std::vector<std::string>& args, DeviceCaps& caps, size_t c
 extern const char* const kDeviceCapsHelp;
 
 struct LoadedSetup {
-    Data settings;
+    GenerationSettings settings;
     int16_t mode = 0;
-    GData output;
+    OutputBuffer output;
     bool solve_ok = false; // both timing solves succeeded
     bool build_ok = false;
     float wave_count = 1.0f; // of the build, or of the solve when the build did not run

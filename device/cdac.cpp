@@ -70,7 +70,7 @@ bool CDac::HasAnalogOutput(int16_t* bits)
     return Record(DacGetAoResolution(device_id, bits)) == 0 && *bits > 0;
 }
 
-bool CDac::AdoptRange(Data& settings)
+bool CDac::AdoptRange(GenerationSettings& settings)
 {
     int16_t range = 0;
     if (Record(DacGetAoRange(device_id, 0, &range)) != 0)
@@ -80,7 +80,7 @@ bool CDac::AdoptRange(Data& settings)
     return true;
 }
 
-bool CDac::ReadCapabilities(const std::string& type, Data& settings)
+bool CDac::ReadCapabilities(const std::string& type, GenerationSettings& settings)
 {
     int16_t bits = 0;
     if (!HasAnalogOutput(&bits))
@@ -102,7 +102,7 @@ bool CDac::ReadCapabilities(const std::string& type, Data& settings)
     return true;
 }
 
-int CDac::OpenByIndex(int position, Data& settings)
+bool CDac::OpenByIndex(int position, GenerationSettings& settings)
 {
     char name[kDriverTextCapacity] = {};
     char type[kDriverTextCapacity] = {};
@@ -116,19 +116,19 @@ int CDac::OpenByIndex(int position, Data& settings)
     ExitCurrent();
     int16_t id = -1;
     if (Record(DacInit(name, &id)) != 0)
-        return 0;
+        return false;
     device_id = id;
     Record(DacResetProcess(device_id));
     if (Record(DacResetDevice(device_id)) != 0)
-        return 0;
+        return false;
     if (!ReadCapabilities(type, settings))
-        return 0;
+        return false;
     settings.devname_name = name;
     settings.devname = type;
-    return 1;
+    return true;
 }
 
-int CDac::OpenByName(const std::string& name, Data& settings)
+int CDac::OpenByName(const std::string& name, GenerationSettings& settings)
 {
     ExitCurrent();
     // No device has a name the driver's own text buffers cannot hold, and a
@@ -154,7 +154,7 @@ int CDac::OpenByName(const std::string& name, Data& settings)
     return result::kOk;
 }
 
-int CDac::OpenFirstUsable(Data& settings)
+int CDac::OpenFirstUsable(GenerationSettings& settings)
 {
     for (int index = 0; index <= std::numeric_limits<int16_t>::max(); ++index) {
         char name[kDriverTextCapacity] = {};

@@ -44,13 +44,13 @@ class CDac {
     // The devices the driver knows, in index order (queries until one fails).
     std::vector<DeviceEntry> ListDevices();
 
-    // 1 opened, 0 not. Reads the capabilities into `settings`: resolution,
+    // True when opened. Reads the capabilities into `settings`: resolution,
     // channel 0's range, min_sampling_clock, max_samples, devname_name, devname.
-    int OpenByIndex(int position, Data& settings);
+    bool OpenByIndex(int position, GenerationSettings& settings);
     // 0 opened, 20000 not. Stores devname_name and channel 0's range only.
-    int OpenByName(const std::string& name, Data& settings);
+    int OpenByName(const std::string& name, GenerationSettings& settings);
     // 0 opened, 20010 when no device has analog output.
-    int OpenFirstUsable(Data& settings);
+    int OpenFirstUsable(GenerationSettings& settings);
     // DacExit on the open device; afterwards no device is open.
     void Close();
 
@@ -64,11 +64,11 @@ class CDac {
     // DacExit on the current handle, result only recorded.
     void ExitCurrent();
     // Capability reading of OpenByIndex; false when the device is unusable.
-    bool ReadCapabilities(const std::string& type, Data& settings);
+    bool ReadCapabilities(const std::string& type, GenerationSettings& settings);
     // Resolution above 0 means the device has analog output.
     bool HasAnalogOutput(int16_t* bits);
     // The driver's range of channel 0 becomes channel 0's range (0 or 100 kept, else 0).
-    bool AdoptRange(Data& settings);
+    bool AdoptRange(GenerationSettings& settings);
 };
 
 // The samples a set-up may use on a device whose output memory holds

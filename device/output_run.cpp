@@ -29,14 +29,14 @@ bool ChannelCallOk(int32_t code)
 struct Attempt {
     OutputHost& host;
     DocumentRecords& doc;
-    Data& s;
+    GenerationSettings& s;
     CDac& dac;
     int failures = 0;
     std::string list;   // one entry per failed step, each ending in a line break
     int collected = -1; // code for the automation, -1 while none
 };
 
-int16_t RangeOfChannel0(const Data& s)
+int16_t RangeOfChannel0(const GenerationSettings& s)
 {
     return s.channel_list.empty() ? int16_t{0} : s.channel_list[0].range;
 }
@@ -172,7 +172,7 @@ void StartOutput(OutputHost& host)
 {
     DocumentRecords& doc = host.Records();
     CDac& dac = host.Device();
-    const Data& s = doc.settings;
+    const GenerationSettings& s = doc.settings;
 
     for (int16_t channel = 0; channel < s.channels; ++channel) {
         if (!ChannelCallOk(dac.Record(DacEnableAo(dac.device_id, channel)))) {
@@ -263,7 +263,7 @@ RunningFrequency ApplyRunningFrequency(OutputHost& host, float frequency, int16_
 {
     DocumentRecords& doc = host.Records();
     CDac& dac = host.Device();
-    Data& s = doc.settings;
+    GenerationSettings& s = doc.settings;
     auto refuse = [why](RunningRefusal reason) {
         if (why)
             *why = reason;

@@ -18,7 +18,7 @@ bool IsTriggerBurst(int type)
 }
 
 // Wave factor of the present burst with the wave count or stop value replaced.
-float FactorWith(const Data& s, float waves, float stop_waves, float stop_time)
+float FactorWith(const GenerationSettings& s, float waves, float stop_waves, float stop_time)
 {
     switch (s.oscillation_type) {
     case kAutoBurst:
@@ -33,7 +33,7 @@ float FactorWith(const Data& s, float waves, float stop_waves, float stop_time)
 
 int16_t CountOf(float value, bool zero_allowed)
 {
-    return static_cast<int16_t>(ClampCount(0, value, zero_allowed).value);
+    return static_cast<int16_t>(ClampCount(kWholeNumber, value, zero_allowed).value);
 }
 
 // Four decimals, truncated. A typed 0.005 is held as 0.0049999999 in single
@@ -53,7 +53,7 @@ int ChannelCountEntries(int device_maximum)
     return std::min(device_maximum, kMaxChannels);
 }
 
-bool FrequencyLockedWhileRunning(const Data& s)
+bool FrequencyLockedWhileRunning(const GenerationSettings& s)
 {
     if (IsTriggerBurst(s.oscillation_type))
         return true;
@@ -64,7 +64,7 @@ bool FrequencyLockedWhileRunning(const Data& s)
     return false;
 }
 
-BurstCapacity BurstCapacityFor(const Data& s, float wave_factor)
+BurstCapacity BurstCapacityFor(const GenerationSettings& s, float wave_factor)
 {
     BurstCapacity c;
     if (FitsCapacity(s, s.data_num, wave_factor))
@@ -75,7 +75,7 @@ BurstCapacity BurstCapacityFor(const Data& s, float wave_factor)
     return c;
 }
 
-BurstCut CutBurstWaves(const Data& s, float typed)
+BurstCut CutBurstWaves(const GenerationSettings& s, float typed)
 {
     BurstCut r;
     r.wave_num = s.oscillation_wave_num;
@@ -103,7 +103,7 @@ BurstCut CutBurstWaves(const Data& s, float typed)
     return r;
 }
 
-BurstCut CutBurstStop(const Data& s, float typed)
+BurstCut CutBurstStop(const GenerationSettings& s, float typed)
 {
     BurstCut r;
     r.wave_num = s.oscillation_wave_num;
@@ -141,19 +141,19 @@ BurstCut CutBurstStop(const Data& s, float typed)
             }
             time = (c - kept) / f;
         }
-        r.stop_time = ClampFrequency(4, TruncateFourDecimals(time)).value;
+        r.stop_time = ClampFrequency(kFourDecimals, TruncateFourDecimals(time)).value;
     }
     return r;
 }
 
-void ResetBurst(Data& s)
+void ResetBurst(GenerationSettings& s)
 {
     s.oscillation_wave_num = 1;
     s.oscillation_stop_wave_num = 0;
     s.oscillation_stop_time = 0.0f;
 }
 
-DataNumCut CutDataNum(const Data& s, float typed, int32_t period_count)
+DataNumCut CutDataNum(const GenerationSettings& s, float typed, int32_t period_count)
 {
     auto limit = [](double b) {
         if (!(b >= kMinDataNum))
@@ -181,7 +181,7 @@ DataNumCut CutDataNum(const Data& s, float typed, int32_t period_count)
     return r;
 }
 
-StoppedFrequency FrequencyWhileStopped(const Data& s, float f, int32_t period_count)
+StoppedFrequency FrequencyWhileStopped(const GenerationSettings& s, float f, int32_t period_count)
 {
     StoppedFrequency r;
     r.data_num = s.flag_data_num != 0 ? s.data_num : AutoDataNum(f);
@@ -199,7 +199,7 @@ StoppedFrequency FrequencyWhileStopped(const Data& s, float f, int32_t period_co
     return r;
 }
 
-SweepTimeCheck CheckSweepTime(const Data& s, int channel, int16_t sweep_time)
+SweepTimeCheck CheckSweepTime(const GenerationSettings& s, int channel, int16_t sweep_time)
 {
     // The period count the solver will use: the least common multiple of the
     // sweep times of the sweeping channels, the new value in its place.
@@ -218,7 +218,7 @@ SweepTimeCheck CheckSweepTime(const Data& s, int channel, int16_t sweep_time)
     return r;
 }
 
-DeviceFallback ApplyDeviceFallback(Data& s, int32_t period_count)
+DeviceFallback ApplyDeviceFallback(GenerationSettings& s, int32_t period_count)
 {
     DeviceFallback r;
     const float f = s.frequency_hz;
@@ -242,7 +242,7 @@ DeviceFallback ApplyDeviceFallback(Data& s, int32_t period_count)
     return r;
 }
 
-bool AdoptLoadedTiming(Data& s)
+bool AdoptLoadedTiming(GenerationSettings& s)
 {
     const int32_t p = SweepPeriodCount(s);
     const float f = FrequencyHz(s);
@@ -254,7 +254,7 @@ bool AdoptLoadedTiming(Data& s)
     return ClockInWindow(s, SamplingClock(p, s.data_num, f));
 }
 
-bool ApplyBurstType(Data& s, int16_t type)
+bool ApplyBurstType(GenerationSettings& s, int16_t type)
 {
     s.oscillation_type = type;
     s.start_trigger = StartTriggerForBurst(type);
@@ -264,7 +264,7 @@ bool ApplyBurstType(Data& s, int16_t type)
     return false;
 }
 
-int32_t AutomaticDataNumIfFits(const Data& s)
+int32_t AutomaticDataNumIfFits(const GenerationSettings& s)
 {
     const int32_t n = AutoDataNum(s.frequency_hz);
     return FitsCapacity(s, n, WaveCount(s, s.frequency_hz)) ? n : 0;

@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-void ForceOneChannel(Data& settings)
+void ForceOneChannel(GenerationSettings& settings)
 {
     if (settings.channels > 1) {
         for (int i = 1; i < settings.channels && settings.channel_list.size() > 1; ++i)
@@ -19,14 +19,14 @@ void ForceOneChannel(Data& settings)
     settings.channels = 1;
 }
 
-bool BasicSwitchDiscards(const Data& settings)
+bool BasicSwitchDiscards(const GenerationSettings& settings)
 {
     return settings.channels > 1 || settings.oscillation_type != kNoBurst || settings.start_trigger != 0 ||
            settings.flag_data_num != 0 ||
            (!settings.channel_list.empty() && !HasBasicChannelShape(settings.channel_list.front()));
 }
 
-bool ForceBasicShape(Data& settings)
+bool ForceBasicShape(GenerationSettings& settings)
 {
     settings.oscillation_type = kNoBurst;
     settings.start_trigger = 0;
@@ -39,7 +39,8 @@ bool ForceBasicShape(Data& settings)
     return ClockInWindow(settings, settings.sampling_clock);
 }
 
-BasicFrequency CheckBasicFrequency(const Data& settings, float frequency_hz, int32_t period_count)
+BasicFrequency CheckBasicFrequency(const GenerationSettings& settings, float frequency_hz,
+                                   int32_t period_count)
 {
     BasicFrequency r;
     r.data_num = AutoDataNum(frequency_hz);
@@ -52,7 +53,7 @@ BasicFrequency CheckBasicFrequency(const Data& settings, float frequency_hz, int
     return r;
 }
 
-BasicWaveform SelectBasicWaveform(Data& settings, int waveform, bool data_taken)
+BasicWaveform SelectBasicWaveform(GenerationSettings& settings, int waveform, bool data_taken)
 {
     BasicWaveform r;
     if (waveform < kSine || waveform > kArbitrary || settings.channel_list.empty())

@@ -14,18 +14,18 @@ namespace orvane {
 // Forces one channel in use: with `channels` above 1, channels − 1 records are
 // removed from the end of the list (the first record always stays); an empty
 // list gets one record; `channels` becomes 1.
-void ForceOneChannel(Data& settings);
+void ForceOneChannel(GenerationSettings& settings);
 
 // The Basic shape that switching from Advanced mode forces: no burst, software
 // start, automatic number of data; channel 0 with phase 0, no frequency
 // magnification, duty 50 and no sweep; data_num and sampling_clock follow
 // frequency_hz. `channels` is left alone. Answers whether the new clock lies
 // between min_sampling_clock and 10^6 microseconds.
-bool ForceBasicShape(Data& settings);
+bool ForceBasicShape(GenerationSettings& settings);
 // Whether switching to Basic mode would drop anything of `settings`: channels
 // beyond the first, a burst or start trigger, a fixed number of data, or a
 // channel 0 outside the Basic shape (phase, magnification, duty, sweep).
-bool BasicSwitchDiscards(const Data& settings);
+bool BasicSwitchDiscards(const GenerationSettings& settings);
 
 // A frequency f (Hz) typed while the output is stopped: the automatic number
 // of data for f must fit the memory (else kOverCapacity: the panel shows its
@@ -38,7 +38,8 @@ struct BasicFrequency {
     int32_t data_num = 0;
     float clock = 0.0f; // set unless kOverCapacity
 };
-BasicFrequency CheckBasicFrequency(const Data& settings, float frequency_hz, int32_t period_count);
+BasicFrequency CheckBasicFrequency(const GenerationSettings& settings, float frequency_hz,
+                                   int32_t period_count);
 
 // Waveform `waveform` chosen for the Basic channel (record 0). For the
 // arbitrary waveform the caller first reads a data file into the channel;
@@ -49,7 +50,7 @@ struct BasicWaveform {
     int waveform = -1;
     bool rebuild = false;
 };
-BasicWaveform SelectBasicWaveform(Data& settings, int waveform, bool data_taken);
+BasicWaveform SelectBasicWaveform(GenerationSettings& settings, int waveform, bool data_taken);
 
 // The frequency unit changed (unit 0 Hz or sec, 1 kHz or msec, by
 // `frequency_type`): the value is scaled by 1000 (Hz → kHz and msec → sec

@@ -17,14 +17,14 @@ bool TakeArrowTarget(DigitCursor& cursor, int target, int field_code)
     cursor.arrow_target = static_cast<int16_t>(target);
     cursor.format_code = static_cast<int16_t>(field_code);
     cursor.digit_index = 0;
-    cursor.caret_pos = static_cast<int16_t>(field_code > 0 ? 7 : 6);
+    cursor.caret_pos = static_cast<int16_t>(field_code > kWholeNumber ? 7 : 6);
     return true;
 }
 
 namespace {
 bool MoveDigit(DigitCursor& cursor, int delta)
 {
-    if (cursor.arrow_target == 0)
+    if (cursor.arrow_target == kTargetNone)
         return false;
     cursor.digit_index = static_cast<int16_t>(std::clamp(cursor.digit_index + delta, 0, kMaxDigitIndex));
     cursor.caret_pos = CaretForDigit(cursor.format_code, cursor.digit_index);
@@ -43,7 +43,7 @@ bool SelectLessSignificant(DigitCursor& cursor)
 
 double DigitStep(int format_code, int digit_index)
 {
-    if (format_code < 0 || format_code > 4)
+    if (format_code < kWholeNumber || format_code > kFourDecimals)
         return 1.0;
     return std::pow(10.0, digit_index - format_code);
 }

@@ -12,12 +12,28 @@
 
 namespace orvane {
 
+// The edits the arrow buttons step, as a panel's cursor names them (the same
+// numbers in both panels; the Basic panel has the first three).
+enum ArrowTarget : int16_t {
+    kTargetNone = 0,
+    kTargetAmplitude = 1,
+    kTargetOffset = 2,
+    kTargetFrequency = 3,
+    kTargetDuty = 4,
+    kTargetPhase = 5,
+    kTargetSweepTime = 6,
+    kTargetSweepStart = 7,
+    kTargetSweepEnd = 8,
+    kTargetWaveNum = 9,
+    kTargetStop = 10,
+};
+
 // The editing state a panel keeps for its arrow buttons.
 struct DigitCursor {
-    int16_t format_code = 0;  // FormatCode of the target's value
-    int16_t arrow_target = 0; // panel's number of the target edit; 0 for none
-    int16_t digit_index = 0;  // 0 is the last digit shown, at most 4
-    int16_t caret_pos = 0;    // character position of that digit in the target's text
+    int16_t format_code = 0;            // FormatCode of the target's value
+    int16_t arrow_target = kTargetNone; // the ArrowTarget of the target edit
+    int16_t digit_index = 0;            // 0 is the last digit shown, at most 4
+    int16_t caret_pos = 0;              // character position of that digit in the target's text
 };
 
 inline constexpr int kMaxDigitIndex = 4;
@@ -35,7 +51,7 @@ bool TakeArrowTarget(DigitCursor& cursor, int target, int field_code);
 // A combo box lost the focus, or OUTPUT was pressed: no target.
 inline void ClearArrowTarget(DigitCursor& cursor)
 {
-    cursor.arrow_target = 0;
+    cursor.arrow_target = kTargetNone;
 }
 
 // "<" (more significant digit) and ">" (less significant). Return false and do

@@ -4,7 +4,7 @@
 
 namespace orvane {
 
-void ClampIncomingChannels(Data& incoming, int device_maximum)
+void ClampIncomingChannels(GenerationSettings& incoming, int device_maximum)
 {
     const int maximum = ChannelCountEntries(device_maximum);
     if (incoming.channels <= maximum)
@@ -14,7 +14,7 @@ void ClampIncomingChannels(Data& incoming, int device_maximum)
         incoming.channel_list.resize(static_cast<size_t>(maximum));
 }
 
-void TakeSetupFields(const Data& incoming, Data& s)
+void TakeSetupFields(const GenerationSettings& incoming, GenerationSettings& s)
 {
     s.devname = incoming.devname;
     s.devname_name = incoming.devname_name;
@@ -30,7 +30,7 @@ void TakeSetupFields(const Data& incoming, Data& s)
     s.oscillation_stop_time = incoming.oscillation_stop_time;
 }
 
-void TakeAdvancedFields(const Data& incoming, Data& s)
+void TakeAdvancedFields(const GenerationSettings& incoming, GenerationSettings& s)
 {
     TakeSetupFields(incoming, s);
     s.channels = incoming.channels;
@@ -40,7 +40,7 @@ void TakeAdvancedFields(const Data& incoming, Data& s)
     s.stop_trigger = incoming.stop_trigger;
 }
 
-void TakeOpenedDeviceFields(const Data& opened, Data& s)
+void TakeOpenedDeviceFields(const GenerationSettings& opened, GenerationSettings& s)
 {
     s.devname = opened.devname;
     s.devname_name = opened.devname_name;

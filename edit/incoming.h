@@ -12,22 +12,22 @@ namespace orvane {
 
 // Cuts `channels` and the records beyond it to what the device offers
 // (ChannelCountEntries of its maximum channel count).
-void ClampIncomingChannels(Data& incoming, int device_maximum);
+void ClampIncomingChannels(GenerationSettings& incoming, int device_maximum);
 
 // The set-up fields both modes take from `incoming`: the device names, the
 // number of data and its flag, the frequency (value, type, unit, Hz) and the
 // burst (type, waves, stop waves, stop time).
-void TakeSetupFields(const Data& incoming, Data& settings);
+void TakeSetupFields(const GenerationSettings& incoming, GenerationSettings& settings);
 
 // TakeSetupFields, plus what only the Advanced mode edits: `channels`, and the
 // device-level fields of the settings dialog (clock type, repeat count, start
 // and stop trigger), which a settings file stores.
-void TakeAdvancedFields(const Data& incoming, Data& settings);
+void TakeAdvancedFields(const GenerationSettings& incoming, GenerationSettings& settings);
 
 // The fields a device open writes into the settings, taken from `opened`:
 // device names, resolution, min_sampling_clock, max_samples and the range of
 // channel 0. A refused set-up keeps the document's own set-up, on the device
 // that stays open.
-void TakeOpenedDeviceFields(const Data& opened, Data& settings);
+void TakeOpenedDeviceFields(const GenerationSettings& opened, GenerationSettings& settings);
 
 } // namespace orvane

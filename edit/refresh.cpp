@@ -5,10 +5,10 @@
 
 namespace orvane {
 
-bool RefreshOutput(DocumentRecords& doc, int32_t& last_status, const std::function<void()>& refresh_graph)
+bool RefreshOutput(DocumentRecords& doc, int32_t& build_result, const std::function<void()>& refresh_graph)
 {
     const bool built = BuildOutput(doc.settings, doc.output);
-    last_status = built ? 0 : result::kBuildFailed;
+    build_result = built ? 0 : result::kBuildFailed;
     if (built && refresh_graph)
         refresh_graph();
     return built;

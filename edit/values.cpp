@@ -182,7 +182,7 @@ int LevelUnitTextId(int amplitude_unit, int range_code)
 Clamped ClampFrequency(int code, float value)
 {
     const FieldLimits l = LimitsOf(FieldKind::kFrequency, code);
-    if (code == 4)
+    if (code == kFourDecimals)
         return Limit(code, value, l.high, l.low);
     if (value > l.high)
         return Make(code, l.high, false);
@@ -193,7 +193,7 @@ Clamped ClampFrequency(int code, float value)
 
 Clamped ClampLevel(int code, float value, int role, float span_max, float span_min)
 {
-    if (code == 3 && role != kRoleAmplitude && role != kRoleOffset)
+    if (code == kThreeDecimals && role != kRoleAmplitude && role != kRoleOffset)
         return Make(code, value, true);
     const FieldLimits l =
         LimitsOf(role == kRoleOffset ? FieldKind::kOffset : FieldKind::kAmplitude, code, span_max, span_min);
@@ -224,11 +224,11 @@ FieldLimits LimitsOf(FieldKind kind, int code, float span_max, float span_min)
     // the range's span; in LSB (and any other code) both to 0..65535.
     switch (kind) {
     case FieldKind::kFrequency:
-        return code == 4 ? FieldLimits{0.0001f, 10.0f} : FieldLimits{0.1f, 10000.0f};
+        return code == kFourDecimals ? FieldLimits{0.0001f, 10.0f} : FieldLimits{0.1f, 10000.0f};
     case FieldKind::kAmplitude:
-        return code == 3 ? FieldLimits{0.0f, 20.0f} : FieldLimits{0.0f, 65535.0f};
+        return code == kThreeDecimals ? FieldLimits{0.0f, 20.0f} : FieldLimits{0.0f, 65535.0f};
     case FieldKind::kOffset:
-        return code == 3 ? FieldLimits{span_min, span_max} : FieldLimits{0.0f, 65535.0f};
+        return code == kThreeDecimals ? FieldLimits{span_min, span_max} : FieldLimits{0.0f, 65535.0f};
     case FieldKind::kDuty:
         return {0.0f, 100.0f};
     case FieldKind::kPhase:
@@ -306,7 +306,7 @@ Clamped ClampField(FieldKind kind, int code, float value, float span_max, float 
     return ClampFrequency(code, value);
 }
 
-SweepRangeRule SweepRangeRuleOf(const Data& s, const ChannelSetting& c)
+SweepRangeRule SweepRangeRuleOf(const GenerationSettings& s, const ChannelSetting& c)
 {
     if (c.sweep == 1 && c.waveform == kSine) {
         const FormatCode code = FrequencyFormatCode(s.frequency_type, s.frequency_unit);
@@ -322,7 +322,8 @@ SweepRangeRule SweepRangeRuleOf(const Data& s, const ChannelSetting& c)
     return {0, FieldKind::kFrequency};
 }
 
-Clamped ClampSweepRange(const Data& s, const ChannelSetting& c, float value, float span_max, float span_min)
+Clamped ClampSweepRange(const GenerationSettings& s, const ChannelSetting& c, float value, float span_max,
+                        float span_min)
 {
     const SweepRangeRule rule = SweepRangeRuleOf(s, c);
     return ClampField(rule.kind, rule.code, value, span_max, span_min);
@@ -364,7 +365,8 @@ UnitSwitch ConvertLevelUnit(float amplitude, float offset, int old_unit, int new
     return out;
 }
 
-int ConvertFrequencySweeps(Data& settings, int old_unit, int old_type, int new_unit, int new_type)
+int ConvertFrequencySweeps(GenerationSettings& settings, int old_unit, int old_type, int new_unit,
+                           int new_type)
 {
     const FormatCode old_code = FrequencyFormatCode(old_type, old_unit);
     const FormatCode new_code = FrequencyFormatCode(new_type, new_unit);
@@ -376,7 +378,8 @@ int ConvertFrequencySweeps(Data& settings, int old_unit, int old_type, int new_u
         for (float* item : {&c.sweep_item1, &c.sweep_item2}) {
             std::string text;
             if (old_unit != new_unit)
-                text = old_code == 1 ? FormatValue(4, *item / 1000.0) : FormatValue(1, *item * 1000.0);
+                text = old_code == kOneDecimal ? FormatValue(kFourDecimals, *item / 1000.0)
+                                               : FormatValue(kOneDecimal, *item * 1000.0);
             else
                 text = FormatValue(old_code, *item);
             if (old_type != new_type) {
@@ -391,7 +394,7 @@ int ConvertFrequencySweeps(Data& settings, int old_unit, int old_type, int new_u
     return converted;
 }
 
-int ConvertLevelSweep(Data& settings, int channel, int old_unit, int new_unit, double span_max,
+int ConvertLevelSweep(GenerationSettings& settings, int channel, int old_unit, int new_unit, double span_max,
                       double span_min)
 {
     if (channel < 0 || channel >= static_cast<int>(settings.channel_list.size()))

@@ -23,6 +23,11 @@ namespace orvane {
 //   any other (-1 is used): the text "1"               (no valid unit selected)
 using FormatCode = int16_t;
 inline constexpr FormatCode kNoFormat = -1;
+inline constexpr FormatCode kWholeNumber = 0;
+inline constexpr FormatCode kOneDecimal = 1;
+inline constexpr FormatCode kTwoDecimals = 2;
+inline constexpr FormatCode kThreeDecimals = 3;
+inline constexpr FormatCode kFourDecimals = 4;
 
 // Rounds half away from zero to a 32-bit integer (saturating; NaN gives 0).
 int32_t RoundHalfAway(double value);
@@ -126,9 +131,9 @@ struct SweepRangeRule {
     FormatCode code = 0;
     FieldKind kind = FieldKind::kFrequency;
 };
-SweepRangeRule SweepRangeRuleOf(const Data& settings, const ChannelSetting& channel);
-Clamped ClampSweepRange(const Data& settings, const ChannelSetting& channel, float value, float span_max,
-                        float span_min);
+SweepRangeRule SweepRangeRuleOf(const GenerationSettings& settings, const ChannelSetting& channel);
+Clamped ClampSweepRange(const GenerationSettings& settings, const ChannelSetting& channel, float value,
+                        float span_max, float span_min);
 
 // Amplitude type switch (0 amplitude, 1 Vp-p): Vp-p doubles the amplitude,
 // amplitude halves it. Formatted "%7d" (rounded) in LSB, else "%8.3f"; not
@@ -171,14 +176,15 @@ inline int SweepUnitTextId(const ChannelSetting& c)
 // unit 0 Hz/sec, 1 kHz/msec), and sets its sweep_unit to the new unit's text
 // id. A zero value has no reciprocal and stays 0. Returns 1 when at least one
 // channel was converted, else 0.
-int ConvertFrequencySweeps(Data& settings, int old_unit, int old_type, int new_unit, int new_type);
+int ConvertFrequencySweeps(GenerationSettings& settings, int old_unit, int old_type, int new_unit,
+                           int new_type);
 
 // Converts (or, for the same unit, only reformats) the amplitude-sweep or DC
 // offset-sweep range of a sine channel when its amplitude unit changes. An
 // amplitude-sweep value in LSB is read by the period tables as
 // (value + 2^n/2) * span / 2^n + min, a DC-offset value as an absolute code;
 // the conversion is the inverse of that reading. Always returns 0.
-int ConvertLevelSweep(Data& settings, int channel, int old_unit, int new_unit, double span_max,
+int ConvertLevelSweep(GenerationSettings& settings, int channel, int old_unit, int new_unit, double span_max,
                       double span_min);
 
 } // namespace orvane

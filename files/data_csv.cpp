@@ -44,7 +44,8 @@ struct Target {
 
 // Writes the rows of either file: the value of `only` or, when it is -1,
 // every channel. Rows never reach past the buffer, whatever the counts say.
-int WriteCsv(const Target& to, const Data& s, const GData& output, int only, FileReport* report)
+int WriteCsv(const Target& to, const GenerationSettings& s, const OutputBuffer& output, int only,
+             FileReport* report)
 {
     if (s.channels < 1 || only < -1 || only >= s.channels)
         return result::kSaveFailed;
@@ -350,7 +351,7 @@ struct CloseOnExit {
 
 } // namespace
 
-void WriteCsvHeader(std::string& out, const Data& s, float wave_count)
+void WriteCsvHeader(std::string& out, const GenerationSettings& s, float wave_count)
 {
     // The row count takes the wave count cut to an integer and then to 16 bits.
     const int16_t waves = static_cast<int16_t>(TruncToInt32(wave_count));
@@ -365,21 +366,22 @@ void WriteCsvHeader(std::string& out, const Data& s, float wave_count)
     out.append("\r\nData\r\n");
 }
 
-int WriteChannelCsv(const std::string& path, const Data& settings, const GData& output, int current_channel,
-                    FileReport* report, Special special)
+int WriteChannelCsv(const std::string& path, const GenerationSettings& settings, const OutputBuffer& output,
+                    int current_channel, FileReport* report, Special special)
 {
     if (current_channel < 0)
         return result::kSaveFailed;
     return WriteCsv(Target{path, -1, special}, settings, output, current_channel, report);
 }
 
-int WriteAllChannelsCsv(const std::string& path, const Data& settings, const GData& output,
-                        FileReport* report, Special special)
+int WriteAllChannelsCsv(const std::string& path, const GenerationSettings& settings,
+                        const OutputBuffer& output, FileReport* report, Special special)
 {
     return WriteCsv(Target{path, -1, special}, settings, output, -1, report);
 }
 
-int WriteCsvTo(int fd, const Data& settings, const GData& output, int current_channel, FileReport* report)
+int WriteCsvTo(int fd, const GenerationSettings& settings, const OutputBuffer& output, int current_channel,
+               FileReport* report)
 {
     static const std::string kNoPath;
     return WriteCsv(Target{kNoPath, fd}, settings, output, current_channel, report);
@@ -571,8 +573,8 @@ bool LoadArbitraryData(const std::string& path, PeriodTable& table, int column, 
     return false;
 }
 
-bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& settings_path,
-                         std::vector<DataLoadFailure>* failures)
+bool ApplyLoadedChannels(const GenerationSettings& loaded, GenerationSettings& document,
+                         const std::string& settings_path, std::vector<DataLoadFailure>* failures)
 {
     bool result = true;
     const size_t n = std::min(loaded.channel_list.size(), document.channel_list.size());

@@ -16,7 +16,7 @@ inline constexpr int kImportSamples = kBufferSamples; // samples one import can 
 inline constexpr int kLoggerMaxChannels = 256;
 
 // Appends lines 1 to 4 of the data CSV to `out`.
-void WriteCsvHeader(std::string& out, const Data& settings, float wave_count);
+void WriteCsvHeader(std::string& out, const GenerationSettings& settings, float wave_count);
 
 // The one-column file of channel `current_channel` (0 <= it < channels). 0;
 // 10002 when the file cannot be created or written completely, is read-only
@@ -24,14 +24,15 @@ void WriteCsvHeader(std::string& out, const Data& settings, float wave_count);
 // has no row to write (channels below 1, or the channel outside them). On
 // failure the file that was at `path` stays as it was, and `report` (when
 // given) tells why.
-int WriteChannelCsv(const std::string& path, const Data& settings, const GData& output, int current_channel,
-                    FileReport* report = nullptr, Special special = Special::kRefuse);
+int WriteChannelCsv(const std::string& path, const GenerationSettings& settings, const OutputBuffer& output,
+                    int current_channel, FileReport* report = nullptr, Special special = Special::kRefuse);
 // The all-channels file; same results.
-int WriteAllChannelsCsv(const std::string& path, const Data& settings, const GData& output,
-                        FileReport* report = nullptr, Special special = Special::kRefuse);
+int WriteAllChannelsCsv(const std::string& path, const GenerationSettings& settings,
+                        const OutputBuffer& output, FileReport* report = nullptr,
+                        Special special = Special::kRefuse);
 // Either file written in place to an open descriptor (standard output): the
 // one-column file of `current_channel`, or with -1 the all-channels file.
-int WriteCsvTo(int fd, const Data& settings, const GData& output, int current_channel,
+int WriteCsvTo(int fd, const GenerationSettings& settings, const OutputBuffer& output, int current_channel,
                FileReport* report = nullptr);
 
 // A data CSV of one column holding `points` as they are (one period of an
@@ -77,7 +78,8 @@ struct DataLoadFailure {
 // last load (true when there was none); `failures` (when given) gets every
 // failed one. With the path of the settings file, relative data paths are
 // found as ResolveDataPath finds them; the records keep the paths as written.
-bool ApplyLoadedChannels(const Data& loaded, Data& document, const std::string& settings_path = {},
+bool ApplyLoadedChannels(const GenerationSettings& loaded, GenerationSettings& document,
+                         const std::string& settings_path = {},
                          std::vector<DataLoadFailure>* failures = nullptr);
 
 // A relative data path is taken relative to the folder of the settings file

@@ -167,7 +167,7 @@ bool ReadChannel(Lines& in, ChannelSetting& c, bool version100)
 }
 
 // The file's bytes; `broken` tells whether a text had to be cut at a line break.
-std::string Compose(const Data& s, int16_t mode, bool& broken)
+std::string Compose(const GenerationSettings& s, int16_t mode, bool& broken)
 {
     Writer w;
     w.Line(kIdentification);
@@ -221,13 +221,13 @@ std::string Compose(const Data& s, int16_t mode, bool& broken)
 
 } // namespace
 
-std::string SettingsText(const Data& s, int16_t mode)
+std::string SettingsText(const GenerationSettings& s, int16_t mode)
 {
     bool broken = false;
     return Compose(s, mode, broken);
 }
 
-int WriteSettingsFile(const std::string& path, const Data& s, int16_t mode, FileReport* report,
+int WriteSettingsFile(const std::string& path, const GenerationSettings& s, int16_t mode, FileReport* report,
                       Special special)
 {
     // The format has no way to escape a line break, and a cut text would read
@@ -255,7 +255,7 @@ namespace {
 
 // False when a value a set-up computes with is not a number: no limit of
 // an editor stands for it, so such a file is no set-up of this program.
-bool AllFinite(const Data& s)
+bool AllFinite(const GenerationSettings& s)
 {
     bool finite = std::isfinite(s.frequency) && std::isfinite(s.oscillation_stop_time);
     for (const ChannelSetting& c : s.channel_list)
@@ -264,12 +264,12 @@ bool AllFinite(const Data& s)
     return finite;
 }
 
-int ReadSettingsInto(LineReader& reader, Data& s, int16_t& mode, FileReport* report);
+int ReadSettingsInto(LineReader& reader, GenerationSettings& s, int16_t& mode, FileReport* report);
 
-int ReadSettings(LineReader& reader, Data& s, int16_t& mode, FileReport* report)
+int ReadSettings(LineReader& reader, GenerationSettings& s, int16_t& mode, FileReport* report)
 {
     // Read into a copy: a refused file leaves the caller's set-up and mode.
-    Data read = s;
+    GenerationSettings read = s;
     int16_t read_mode = mode;
     const int code = ReadSettingsInto(reader, read, read_mode, report);
     if (code != result::kOk)
@@ -284,7 +284,7 @@ int ReadSettings(LineReader& reader, Data& s, int16_t& mode, FileReport* report)
     return result::kOk;
 }
 
-int ReadSettingsInto(LineReader& reader, Data& s, int16_t& mode, FileReport* report)
+int ReadSettingsInto(LineReader& reader, GenerationSettings& s, int16_t& mode, FileReport* report)
 {
     auto refuse = [&](int code) {
         if (report)
@@ -352,7 +352,7 @@ int ReadSettingsInto(LineReader& reader, Data& s, int16_t& mode, FileReport* rep
 
 } // namespace
 
-int ReadSettingsFile(const std::string& path, Data& s, int16_t& mode, FileReport* report,
+int ReadSettingsFile(const std::string& path, GenerationSettings& s, int16_t& mode, FileReport* report,
                      LineReader::Special special)
 {
     LineReader reader;
@@ -364,7 +364,7 @@ int ReadSettingsFile(const std::string& path, Data& s, int16_t& mode, FileReport
     return ReadSettings(reader, s, mode, report);
 }
 
-int ReadSettingsText(std::string_view text, Data& s, int16_t& mode, FileReport* report)
+int ReadSettingsText(std::string_view text, GenerationSettings& s, int16_t& mode, FileReport* report)
 {
     LineReader reader;
     reader.OpenText(text);

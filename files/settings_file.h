@@ -19,11 +19,11 @@ inline constexpr int kSettingsFileVersion = 102;
 // set-up (a device name, a data file path) holds a line break, which would
 // end its line: the file that was at `path` is then left as it was, and
 // `report` (when given) tells why.
-int WriteSettingsFile(const std::string& path, const Data& settings, int16_t mode,
+int WriteSettingsFile(const std::string& path, const GenerationSettings& settings, int16_t mode,
                       FileReport* report = nullptr, Special special = Special::kRefuse);
 // The bytes WriteSettingsFile writes. A text is cut at its first NUL or line
 // break: no value ever spans two lines.
-std::string SettingsText(const Data& settings, int16_t mode);
+std::string SettingsText(const GenerationSettings& settings, int16_t mode);
 
 // Reads a settings file of any version into `settings`, which the caller has
 // just created with the defaults, and the file's mode into `mode`. 0, 10002
@@ -33,9 +33,11 @@ std::string SettingsText(const Data& settings, int16_t mode);
 // LineReader::kMaxLineBytes. On 10002 and 10003 neither `settings` nor `mode`
 // is touched, and `report` tells why. Values are not range-checked otherwise.
 // `special` allows a pipe or a device: only for a path the user named.
-int ReadSettingsFile(const std::string& path, Data& settings, int16_t& mode, FileReport* report = nullptr,
+int ReadSettingsFile(const std::string& path, GenerationSettings& settings, int16_t& mode,
+                     FileReport* report = nullptr,
                      LineReader::Special special = LineReader::Special::kRefuse);
 // ReadSettingsFile of a file holding `text`.
-int ReadSettingsText(std::string_view text, Data& settings, int16_t& mode, FileReport* report = nullptr);
+int ReadSettingsText(std::string_view text, GenerationSettings& settings, int16_t& mode,
+                     FileReport* report = nullptr);
 
 } // namespace orvane

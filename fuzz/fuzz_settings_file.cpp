@@ -25,9 +25,9 @@ bool LinesFit(std::string_view text)
 // Fresh defaults for each input, as the reader wants them; assigned into
 // records kept from input to input, so that the period tables are not
 // allocated anew each time.
-Data& Fresh(Data& kept)
+GenerationSettings& Fresh(GenerationSettings& kept)
 {
-    static const Data defaults;
+    static const GenerationSettings defaults;
     kept = defaults;
     return kept;
 }
@@ -36,9 +36,9 @@ Data& Fresh(Data& kept)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Data first, again;
+    static GenerationSettings first, again;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    Data& settings = Fresh(first);
+    GenerationSettings& settings = Fresh(first);
     int16_t mode = 0;
     FileReport report;
     if (ReadSettingsText(text, settings, mode, &report) != 0) {

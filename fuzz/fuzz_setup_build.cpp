@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One thread: the figures are per fuzzing worker.
     static const bool single = (SetSynthesisThreads(1), true);
     (void)single;
-    static const auto output = std::make_unique<GData>();
+    static const auto output = std::make_unique<OutputBuffer>();
     // Fresh defaults for each input, assigned into records kept from input to
     // input: the period tables are not allocated anew each time.
-    static const Data defaults;
-    static Data s;
+    static const GenerationSettings defaults;
+    static GenerationSettings s;
     s = defaults;
     int16_t mode = 0;
     if (ReadSettingsText(std::string_view(reinterpret_cast<const char*>(data), size), s, mode) != 0)

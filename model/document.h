@@ -10,8 +10,8 @@
 namespace orvane {
 
 struct DocumentRecords {
-    Data settings;               // the current set-up
-    GData output;                // the OutputBuffer
+    GenerationSettings settings; // the current set-up
+    OutputBuffer output;         // the OutputBuffer
     int current_channel = 0;     // channel shown in the channel settings
     int16_t mode = 0;            // 0 Basic, 1 Advanced
     int32_t running = 0;         // 1 while the output runs

@@ -25,9 +25,9 @@ bool ChannelSetting::set_path(std::string_view p)
     return true;
 }
 
-Data::Data() : channel_list(1) {}
+GenerationSettings::GenerationSettings() : channel_list(1) {}
 
-float GData::TableEntry(int record, int index) const
+float OutputBuffer::TableEntry(int record, int index) const
 {
     if (record < 0 || record >= kMaxChannels || index < 0 || index >= kTableLength)
         return 0.0f;
@@ -35,7 +35,7 @@ float GData::TableEntry(int record, int index) const
     return t ? (*t)[static_cast<size_t>(index)] : 0.0f;
 }
 
-int AddChannels(int count, int number_after, Data& settings)
+int AddChannels(int count, int number_after, GenerationSettings& settings)
 {
     const int16_t range = settings.channel_list.empty() ? 0 : settings.channel_list.front().range;
     if (count > 0)
@@ -50,7 +50,7 @@ int AddChannels(int count, int number_after, Data& settings)
     return added;
 }
 
-void ResizeChannelList(Data& settings, int channels)
+void ResizeChannelList(GenerationSettings& settings, int channels)
 {
     const int want = std::clamp(channels, 0, kMaxChannels);
     const int have = static_cast<int>(settings.channel_list.size());
@@ -74,7 +74,7 @@ void ForceBasicChannelShape(ChannelSetting& c)
     c.sweep_time = 1;
 }
 
-int CoerceToBasic(Data& s)
+int CoerceToBasic(GenerationSettings& s)
 {
     const bool basic = s.channels == 1 && s.oscillation_type == 0 && s.start_trigger == 0 &&
                        !s.channel_list.empty() && HasBasicChannelShape(s.channel_list[0]);
@@ -137,7 +137,7 @@ const std::vector<int>& RangeCodes()
     return codes;
 }
 
-const std::array<PenEntry, 16>& Write_Data::pens()
+const std::array<PenEntry, 16>& PenTable::pens()
 {
     static constexpr std::array<PenEntry, 16> kPens = {{
         {0xFF7F50, 2, 0},

@@ -50,15 +50,17 @@ struct ChannelSetting {
 // The device type and name a set-up stores when no device could be chosen.
 inline constexpr char kNoDeviceName[] = "-1";
 
-// GenerationSettings. Copying copies every record; imported data is shared.
-class Data {
+// GenerationSettings: a set-up, what a settings file holds (the device,
+// timing, bursts, triggers and the channel records). Copying copies every
+// record; imported data is shared.
+class GenerationSettings {
   public:
-    Data();
-    Data(const Data&) = default;
-    Data& operator=(const Data&) = default;
-    Data(Data&&) = default;
-    Data& operator=(Data&&) = default;
-    virtual ~Data() = default;
+    GenerationSettings();
+    GenerationSettings(const GenerationSettings&) = default;
+    GenerationSettings& operator=(const GenerationSettings&) = default;
+    GenerationSettings(GenerationSettings&&) = default;
+    GenerationSettings& operator=(GenerationSettings&&) = default;
+    virtual ~GenerationSettings() = default;
 
     std::vector<ChannelSetting> channel_list;
     std::string devname;
@@ -83,12 +85,11 @@ class Data {
     int16_t oscillation_stop_wave_num = 2;
     float oscillation_stop_time = 1.0f;
 };
-using GenerationSettings = Data;
 
 // OutputBuffer: frame-major interleaved samples of a fixed capacity, and the
 // period table of every record position as the last build made it (shared
 // with the process's table cache and with copies of the buffer).
-struct GData {
+struct OutputBuffer {
     float wave_count = 1.0f;
     int32_t period_count = 1;
     // False after a build that failed: the samples are not those of the
@@ -101,16 +102,15 @@ struct GData {
     // Entry `index` of record `record`'s table; 0 before any build made it.
     float TableEntry(int record, int index) const;
 };
-using OutputBuffer = GData;
 
 // Appends `count` channel records with the channel defaults, numbered from
 // `number_after` + 1, with the current range of channel 0. Never grows the
 // list beyond kMaxChannels records; answers the number actually added.
-int AddChannels(int count, int number_after, Data& settings);
+int AddChannels(int count, int number_after, GenerationSettings& settings);
 
 // Brings the list to `channels` records: grows with AddChannels, shrinks from
 // the end. `channels` is bounded to 0..kMaxChannels first.
-void ResizeChannelList(Data& settings, int channels);
+void ResizeChannelList(GenerationSettings& settings, int channels);
 
 // The channel shape of Basic mode: phase 0, no frequency magnification,
 // duty 50, no sweep and sweep_time 1. Every Basic-mode rule forces channel 0
@@ -121,7 +121,7 @@ void ForceBasicChannelShape(ChannelSetting& channel);
 // Forces the Basic-mode shape (one channel, no burst, software start, channel
 // 0 in the Basic channel shape): result::kOk when nothing changed, else
 // result::kBasicNotice (27000).
-int CoerceToBasic(Data& settings);
+int CoerceToBasic(GenerationSettings& settings);
 
 // Range lookup: span of a range code. False (and 0, 0) for an unknown code.
 struct RangeSpan {
@@ -143,7 +143,7 @@ struct PenEntry {
     int16_t width;
     int16_t style; // 0 solid
 };
-struct Write_Data {
+struct PenTable {
     static const std::array<PenEntry, 16>& pens();
     static const PenEntry& pen(int channel) { return pens()[static_cast<unsigned>(channel) % 16u]; }
 };

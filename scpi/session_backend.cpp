@@ -72,7 +72,7 @@ template <class F> int32_t SessionBackend::ReadSetup(F&& f)
 
 template <class F> int32_t SessionBackend::ReadChannel(int channel, F&& f)
 {
-    return ReadSetup([&](const Data& s) -> int32_t {
+    return ReadSetup([&](const GenerationSettings& s) -> int32_t {
         if (channel < 0 || channel >= s.channels || channel >= static_cast<int>(s.channel_list.size()))
             return result::kChannelNumber;
         return f(s.channel_list[static_cast<size_t>(channel)]);
@@ -123,7 +123,7 @@ int32_t SessionBackend::SetDeviceSetting(int16_t channels, float frequency, int1
 int32_t SessionBackend::GetDeviceSetting(int16_t& channels, float& frequency, int16_t& frequency_type,
                                          int16_t& frequency_unit)
 {
-    return ReadSetup([&](const Data& s) {
+    return ReadSetup([&](const GenerationSettings& s) {
         channels = s.channels;
         frequency = s.frequency;
         frequency_type = s.frequency_type;
@@ -139,7 +139,7 @@ int32_t SessionBackend::SetBurst(int16_t type, int16_t waves, float stop)
 
 int32_t SessionBackend::GetBurst(int16_t& type, int16_t& waves, float& stop)
 {
-    return ReadSetup([&](const Data& s) {
+    return ReadSetup([&](const GenerationSettings& s) {
         type = s.oscillation_type;
         waves = s.oscillation_wave_num;
         switch (s.oscillation_type) {
@@ -225,7 +225,7 @@ int32_t SessionBackend::SetTriggers(const Triggers& t)
 
 int32_t SessionBackend::GetTriggers(Triggers& t)
 {
-    return ReadSetup([&](const Data& s) {
+    return ReadSetup([&](const GenerationSettings& s) {
         t.clock_type = s.clock_type;
         t.start_trigger = s.start_trigger;
         t.stop_trigger = s.stop_trigger;

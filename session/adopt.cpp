@@ -28,7 +28,7 @@ int Position(const std::vector<DeviceEntry>& devices, const std::string& name)
 
 bool DocumentSession::CommitSetupForMode(Outcome& o)
 {
-    Data& s = records_.settings;
+    GenerationSettings& s = records_.settings;
     // The names of the device in use: the one open, else none. A stand-in
     // device keeps the names the set-up has.
     const std::vector<DeviceEntry> devices = stand_in_ ? std::vector<DeviceEntry>() : device_.ListDevices();
@@ -72,11 +72,11 @@ bool DocumentSession::CommitSetupForMode(Outcome& o)
     return true;
 }
 
-bool DocumentSession::AdoptLocked(Data incoming, int16_t mode, AdoptAs as, const std::string& loading_path,
-                                  Outcome& o)
+bool DocumentSession::AdoptLocked(GenerationSettings incoming, int16_t mode, AdoptAs as,
+                                  const std::string& loading_path, Outcome& o)
 {
-    Data& s = records_.settings;
-    const Data before = s;
+    GenerationSettings& s = records_.settings;
+    const GenerationSettings before = s;
     o.changed |= change::kAdopted | change::kSetup | change::kChannels | change::kDevice;
 
     // The device: the incoming one when it is installed, else (but for a
@@ -133,7 +133,7 @@ bool DocumentSession::AdoptLocked(Data incoming, int16_t mode, AdoptAs as, const
             // The timing cannot work on this device: the document keeps its
             // own set-up (and its device), so that nothing half-loaded is
             // shown, built or restored from.
-            const Data opened_device = s;
+            const GenerationSettings opened_device = s;
             s = before;
             if (current >= 0 && current != opened_at)
                 OpenAtPosition(current, o);
@@ -149,18 +149,18 @@ bool DocumentSession::AdoptLocked(Data incoming, int16_t mode, AdoptAs as, const
     return true;
 }
 
-Outcome DocumentSession::Adopt(Data incoming, int16_t incoming_mode, AdoptAs as,
+Outcome DocumentSession::Adopt(GenerationSettings incoming, int16_t incoming_mode, AdoptAs as,
                                const std::string& loading_path)
 {
     return Transact(
         [&](Outcome& o) { AdoptWithMode(std::move(incoming), incoming_mode, as, loading_path, o); });
 }
 
-void DocumentSession::AdoptWithMode(Data incoming, int16_t incoming_mode, AdoptAs as,
+void DocumentSession::AdoptWithMode(GenerationSettings incoming, int16_t incoming_mode, AdoptAs as,
                                     const std::string& loading_path, Outcome& o)
 {
     const int16_t mode_before = records_.mode;
-    const Data settings_before = records_.settings;
+    const GenerationSettings settings_before = records_.settings;
     const std::string device_before = device_name_;
     if (incoming_mode == 0 || incoming_mode == 1) {
         if (incoming_mode != records_.mode)
@@ -180,8 +180,8 @@ void DocumentSession::AdoptWithMode(Data incoming, int16_t incoming_mode, AdoptA
         const std::vector<DeviceEntry> devices = device_.ListDevices();
         const int at = Position(devices, device_before);
         // The same device again: its capabilities are those the set-up has.
-        Data scratch = settings_before;
-        if (at >= 0 && device_.OpenByIndex(at, scratch) == 1)
+        GenerationSettings scratch = settings_before;
+        if (at >= 0 && device_.OpenByIndex(at, scratch))
             device_name_ = device_before;
     }
     Rebuild(o);
@@ -191,7 +191,7 @@ Outcome DocumentSession::OpenSettingsFile(const std::string& path, AdoptAs as, s
                                           bool special_files)
 {
     return Transact([&](Outcome& o) {
-        auto loaded = std::make_unique<Data>();
+        auto loaded = std::make_unique<GenerationSettings>();
         int16_t mode = records_.mode;
         FileReport report;
         const int32_t read =
@@ -244,7 +244,7 @@ Outcome DocumentSession::SaveSettings(const std::string& path, bool store_first)
         if (store_first)
             CommitSetupForMode(o);
         FileReport report;
-        Data written = records_.settings;
+        GenerationSettings written = records_.settings;
         bool named = false;
         o.code = WriteUploadedData(path, written, &report, named);
         if (o.code == result::kOk)

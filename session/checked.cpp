@@ -39,7 +39,7 @@ int32_t DocumentSession::Checked(const std::function<int32_t(Outcome&)>& change)
         .code;
 }
 
-int32_t DocumentSession::BuildOrRestore(const Data& before, Outcome& o)
+int32_t DocumentSession::BuildOrRestore(const GenerationSettings& before, Outcome& o)
 {
     Rebuild(o);
     if (records_.last_build == 1)
@@ -156,7 +156,7 @@ int32_t DocumentSession::SetDeviceName(const std::string& device_name)
                    o.code = code;
                    return;
                }
-               Data changed = records_.settings;
+               GenerationSettings changed = records_.settings;
                changed.devname_name = device_name;
                AdoptWithMode(std::move(changed), -1, AdoptAs::kDeviceChange, {}, o);
                if (o.code == result::kBasicNotice)
@@ -171,7 +171,7 @@ int32_t DocumentSession::SetDeviceSetting(int16_t ao_channels, float frequency, 
     return Checked([&](Outcome& o) -> int32_t {
         if (!records_.automation_open)
             return result::kNotOpened;
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         int32_t status = 0;
         if (SetterStatus(status) == result::kStatusFailed)
             return result::kStatusFailed;
@@ -213,7 +213,7 @@ int32_t DocumentSession::SetDeviceSetting(int16_t ao_channels, float frequency, 
             ConvertFrequencySweeps(s, s.frequency_unit, s.frequency_type, frequency_unit, frequency_type);
         // The sweep conversion and the Basic coercion stay; a refusal puts
         // back the fields this call stored and what the solver rewrote.
-        const Data before = s;
+        const GenerationSettings before = s;
         auto restore = [&] {
             s.channels = before.channels;
             s.frequency = before.frequency;
@@ -259,7 +259,7 @@ int32_t DocumentSession::SetOscillation(int16_t type, int16_t start, float stop)
         int32_t status = 0;
         if (const int32_t code = SetterStatus(status); code != result::kOk)
             return code;
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         // No burst exists in Basic mode.
         if (records_.mode == 0)
             return result::kBasicNotice;
@@ -269,16 +269,16 @@ int32_t DocumentSession::SetOscillation(int16_t type, int16_t start, float stop)
         const bool trigger = type == kTriggerBurstRising || type == kTriggerBurstFalling;
         const double stop_waves = trigger ? static_cast<double>(stop) * s.frequency_hz : std::trunc(stop);
         if (type != kNoBurst) {
-            const Clamped waves = ClampCount(0, start, false);
+            const Clamped waves = ClampCount(kWholeNumber, start, false);
             if (!waves.inside && !Within(start, waves.value, 0.001))
                 return result::kOscillationWaves;
         }
         if (type == kAutoBurst) {
-            const Clamped c = ClampCount(0, stop, true);
+            const Clamped c = ClampCount(kWholeNumber, stop, true);
             if (!c.inside && !Within(stop, c.value, 0.001))
                 return result::kOscillationStop;
         } else if (trigger) {
-            const Clamped c = ClampFrequency(4, stop);
+            const Clamped c = ClampFrequency(kFourDecimals, stop);
             if (!c.inside && !Within(stop, c.value, 1e-7))
                 return result::kOscillationStop;
         }
@@ -290,7 +290,7 @@ int32_t DocumentSession::SetOscillation(int16_t type, int16_t start, float stop)
         if (start + stop_waves > kBurstBlocks)
             return result::kBuildFailed;
 
-        Data before = s;
+        GenerationSettings before = s;
         s.oscillation_type = type;
         s.oscillation_wave_num = start;
         s.start_trigger = StartTriggerForBurst(type);
@@ -313,7 +313,7 @@ int32_t DocumentSession::SetChannelSetting(int16_t channel, float amplitude, flo
         int32_t status = 0;
         if (const int32_t code = SetterStatus(status); code != result::kOk)
             return code;
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         if (!ValidChannel(s, channel))
             return result::kChannelNumber;
         ChannelSetting& c = s.channel_list[static_cast<size_t>(channel)];
@@ -333,10 +333,10 @@ int32_t DocumentSession::SetChannelSetting(int16_t channel, float amplitude, flo
         const Clamped off = ClampLevel(code, offset, kRoleOffset, max, min);
         if (!off.inside)
             return result::kOffset;
-        const Clamped d = ClampDuty(2, duty);
+        const Clamped d = ClampDuty(kTwoDecimals, duty);
         if (!d.inside)
             return result::kDuty;
-        const Clamped p = ClampPhase(2, phase);
+        const Clamped p = ClampPhase(kTwoDecimals, phase);
         if (!p.inside)
             return result::kPhase;
 
@@ -354,7 +354,7 @@ int32_t DocumentSession::SetChannelSetting(int16_t channel, float amplitude, flo
         int32_t answer = result::kOk;
         if (records_.mode == 0)
             answer = CoerceToBasic(s);
-        Data before = s;
+        GenerationSettings before = s;
         ChannelSetting& restored = before.channel_list[static_cast<size_t>(channel)];
         restored.amplitude = levels.amplitude;
         restored.offset = levels.offset;
@@ -377,13 +377,13 @@ int32_t DocumentSession::SetWaveType(int16_t channel, int16_t wave_type)
         int32_t status = 0;
         if (const int32_t code = SetterStatus(status); code != result::kOk)
             return code;
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         if (wave_type < kSine || wave_type > kArbitrary)
             return result::kWaveType;
         if (!ValidChannel(s, channel))
             return result::kChannelNumber;
         ChannelSetting& c = s.channel_list[static_cast<size_t>(channel)];
-        Data before = s;
+        GenerationSettings before = s;
         if (wave_type != c.waveform) {
             c.waveform = wave_type;
             c.sweep = 0;
@@ -413,7 +413,7 @@ int32_t DocumentSession::SetArbitraryDataFile(int16_t channel, const std::string
         int32_t status = 0;
         if (const int32_t code = SetterStatus(status); code != result::kOk)
             return code;
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         if (!ValidChannel(s, channel))
             return result::kChannelNumber;
         ChannelSetting& c = s.channel_list[static_cast<size_t>(channel)];
@@ -452,7 +452,7 @@ int32_t DocumentSession::SetAoSweep(int16_t channel, int16_t sweep_type, int16_t
         int32_t status = 0;
         if (const int32_t code = SetterStatus(status); code != result::kOk)
             return code;
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         // No sweep exists in Basic mode.
         if (records_.mode == 0)
             return result::kBasicNotice;
@@ -491,10 +491,10 @@ int32_t DocumentSession::SetAoSweep(int16_t channel, int16_t sweep_type, int16_t
             stop = ClampLevel(code, sweep_stop, role, max, min);
             decimals = FormatDecimals(code);
         } else if (sweep_type == 1) {
-            start = ClampDuty(2, sweep_start);
+            start = ClampDuty(kTwoDecimals, sweep_start);
             if (!start.inside)
                 return result::kSweepStart;
-            stop = ClampDuty(2, sweep_stop);
+            stop = ClampDuty(kTwoDecimals, sweep_stop);
             if (!stop.inside)
                 return result::kSweepStop;
             decimals = 2;
@@ -509,7 +509,7 @@ int32_t DocumentSession::SetAoSweep(int16_t channel, int16_t sweep_type, int16_t
             return result::kSweepStop;
         const bool duty_sweep = sweep_type == 1 && c.waveform == kSquare;
 
-        Data before = s;
+        GenerationSettings before = s;
         c.sweep = sweep_type;
         c.sweep_time = sweep_times;
         c.sweep_item1 = duty_sweep ? start.value : sweep_start;
@@ -540,7 +540,7 @@ int32_t DocumentSession::ExportSettingFile(const std::string& file_path)
                    return;
                }
                const std::string path = WithExtension(file_path, ".ini");
-               Data written = records_.settings;
+               GenerationSettings written = records_.settings;
                bool named = false;
                o.code = WriteUploadedData(path, written, nullptr, named);
                if (o.code == result::kOk)
@@ -574,7 +574,7 @@ int32_t DocumentSession::ImportSettingFile(const std::string& file_path)
                    return;
                }
                const std::string path = WithExtension(file_path, ".ini");
-               Data loaded;
+               GenerationSettings loaded;
                int16_t file_mode = records_.mode;
                const int32_t read = ReadSettingsFile(path, loaded, file_mode);
                if (read != result::kOk) {
@@ -606,7 +606,7 @@ int32_t DocumentSession::SaveDataFile(const std::string& file_path, int16_t para
                    o.code = result::kBuildFailed;
                    return;
                }
-               const Data& s = records_.settings;
+               const GenerationSettings& s = records_.settings;
                if (param1 == 0) {
                    if (!ValidChannel(s, param2)) {
                        o.code = result::kChannelNumber;
@@ -629,7 +629,7 @@ int32_t DocumentSession::SetMagnification(int16_t channel, int magnification)
         int32_t status = 0;
         if (const int32_t code = SetterStatus(status); code != result::kOk)
             return code;
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         if (!ValidChannel(s, channel))
             return result::kChannelNumber;
         if (magnification < 1 || magnification > 10)
@@ -637,7 +637,7 @@ int32_t DocumentSession::SetMagnification(int16_t channel, int magnification)
         // Basic mode has no magnification.
         if (records_.mode == 0 && magnification != 1)
             return result::kBasicNotice;
-        Data before = s;
+        GenerationSettings before = s;
         s.channel_list[static_cast<size_t>(channel)].freqrate = magnification - 1;
         o.changed |= change::kChannels;
         return BuildOrRestore(before, o);
@@ -654,7 +654,7 @@ int32_t DocumentSession::SetTriggerFields(int16_t clock_type, int16_t start_trig
         if (clock_type < 0 || clock_type > 1 || start_trigger < 0 || start_trigger > 2 || stop_trigger < 0 ||
             stop_trigger > 2 || repeat_times < 0)
             return result::kBuildFailed;
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         s.clock_type = clock_type;
         s.start_trigger = start_trigger;
         s.stop_trigger = stop_trigger;
@@ -698,7 +698,7 @@ int32_t DocumentSession::SetArbitraryPoints(int16_t channel, const std::vector<f
         int32_t status = 0;
         if (const int32_t code = SetterStatus(status); code != result::kOk)
             return code;
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         if (!ValidChannel(s, channel))
             return result::kChannelNumber;
         ChannelSetting& c = s.channel_list[static_cast<size_t>(channel)];
@@ -709,7 +709,7 @@ int32_t DocumentSession::SetArbitraryPoints(int16_t channel, const std::vector<f
         for (float v : points)
             if (span.known && (v < span.minimum || v > span.maximum))
                 return result::kFilePath;
-        Data before = s;
+        GenerationSettings before = s;
         c.arbitrary = table;
         c.set_path({});
         o.changed |= change::kChannels;
@@ -722,7 +722,7 @@ int32_t DocumentSession::SetArbitraryPoints(int16_t channel, const std::vector<f
 
 const std::vector<float>* DocumentSession::UploadOf(int channel) const
 {
-    const Data& s = records_.settings;
+    const GenerationSettings& s = records_.settings;
     if (channel < 0 || channel >= kMaxChannels || channel >= static_cast<int>(s.channel_list.size()))
         return nullptr;
     const Upload& u = uploaded_[static_cast<size_t>(channel)];
@@ -739,7 +739,7 @@ std::vector<float> DocumentSession::UploadedPoints(int channel) const
     return points ? *points : std::vector<float>();
 }
 
-int32_t DocumentSession::WriteUploadedData(const std::string& settings_path, Data& settings,
+int32_t DocumentSession::WriteUploadedData(const std::string& settings_path, GenerationSettings& settings,
                                            FileReport* report, bool& named)
 {
     named = false;
@@ -781,7 +781,7 @@ int32_t DocumentSession::ResetToDefault()
                    StopLocked(o);
                const int32_t stopped = o.code;
                const std::string board = device_name_;
-               records_.settings = Data();
+               records_.settings = GenerationSettings();
                records_.mode = 1;
                records_.current_channel = 0;
                uploaded_.fill({});

@@ -142,7 +142,7 @@ class DocumentSession {
     void CopyRecords(DocumentRecords& into, bool with_samples) const;
     // Replaces the poster (a window that takes over a client's document).
     void SetPoster(Poster poster);
-    Data Settings() const;
+    GenerationSettings Settings() const;
     int16_t Mode() const;
     bool Running() const;
     // Text id of the run state the status bar shows (Running, Waiting for
@@ -231,7 +231,8 @@ class DocumentSession {
     // Adopts `incoming` (read from a file whose mode is `incoming_mode`; -1:
     // keep the document's mode). `loading_path` is where relative data paths
     // are looked for. 0 or 27000 (Basic coercion) when adopted.
-    Outcome Adopt(Data incoming, int16_t incoming_mode, AdoptAs as, const std::string& loading_path = {});
+    Outcome Adopt(GenerationSettings incoming, int16_t incoming_mode, AdoptAs as,
+                  const std::string& loading_path = {});
     // Writes the settings file; the document takes `path` as its path on
     // success. `store_first`: the set-up is first held to the shape of its
     // mode, as the panel being edited keeps it (Save As).
@@ -322,7 +323,7 @@ class DocumentSession {
 
     // Steps under the lock.
     void Rebuild(Outcome& o);
-    int32_t BuildOrRestore(const Data& before, Outcome& o);
+    int32_t BuildOrRestore(const GenerationSettings& before, Outcome& o);
     ChannelSetting* Channel(int channel);
     void TakeDataNum(float typed, Outcome& o);
     void TakeSweepUnit(ChannelSetting& c);
@@ -331,9 +332,10 @@ class DocumentSession {
     bool OpenFirstUsableLocked();
     void InitializeLocked(Outcome& o);
     bool CommitSetupForMode(Outcome& o);
-    bool AdoptLocked(Data incoming, int16_t mode, AdoptAs as, const std::string& loading_path, Outcome& o);
-    void AdoptWithMode(Data incoming, int16_t incoming_mode, AdoptAs as, const std::string& loading_path,
-                       Outcome& o);
+    bool AdoptLocked(GenerationSettings incoming, int16_t mode, AdoptAs as, const std::string& loading_path,
+                     Outcome& o);
+    void AdoptWithMode(GenerationSettings incoming, int16_t incoming_mode, AdoptAs as,
+                       const std::string& loading_path, Outcome& o);
     void SettleShownSetup(Outcome& o);
     int32_t StatusWord();
     int32_t SetterStatus(int32_t& status);
@@ -365,8 +367,8 @@ class DocumentSession {
     // settings file `settings_path` and names them in `settings` (`named`
     // tells whether there were any): 0, or 10002 when a data file cannot be
     // written or named.
-    int32_t WriteUploadedData(const std::string& settings_path, Data& settings, FileReport* report,
-                              bool& named);
+    int32_t WriteUploadedData(const std::string& settings_path, GenerationSettings& settings,
+                              FileReport* report, bool& named);
     std::vector<SessionObserver*> observers_;
     // The observers being called now, with the thread calling each.
     std::vector<std::pair<SessionObserver*, std::thread::id>> calling_;

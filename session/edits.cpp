@@ -48,7 +48,7 @@ bool IsTrigger(int type)
 
 ChannelSetting* DocumentSession::Channel(int channel)
 {
-    Data& s = records_.settings;
+    GenerationSettings& s = records_.settings;
     if (channel < 0 || channel >= static_cast<int>(s.channel_list.size()))
         return nullptr;
     return &s.channel_list[static_cast<size_t>(channel)];
@@ -60,7 +60,7 @@ ChannelSetting* DocumentSession::Channel(int channel)
 Outcome DocumentSession::ChooseDevice(int index)
 {
     return Transact([&](Outcome& o) {
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         if (!OpenAtPosition(index, o)) {
             o.accepted = false;
             return;
@@ -90,7 +90,7 @@ Outcome DocumentSession::ChooseDevice(int index)
 Outcome DocumentSession::TypeFrequency(float typed, int16_t type, int16_t unit)
 {
     return Transact([&](Outcome& o) {
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         // The driver's status first: when it cannot be read nothing changes,
         // and the typed text stays.
         const int32_t status = StatusWord();
@@ -161,7 +161,7 @@ Outcome DocumentSession::TypeFrequency(float typed, int16_t type, int16_t unit)
 Outcome DocumentSession::ChangeFrequencyType(int from_type, int to_type, int unit)
 {
     return Transact([&](Outcome& o) {
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         const Clamped r = ConvertFrequencyType(s.frequency, to_type, unit);
         o.shown = r.text;
         s.frequency = r.value;
@@ -177,7 +177,7 @@ Outcome DocumentSession::ChangeFrequencyType(int from_type, int to_type, int uni
 Outcome DocumentSession::ChangeFrequencyUnit(int from_unit, int to_unit)
 {
     return Transact([&](Outcome& o) {
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         const Clamped r = ConvertFrequencyUnit(s.frequency, s.frequency_type, from_unit, to_unit);
         o.shown = r.text;
         s.frequency = r.value;
@@ -194,7 +194,7 @@ Outcome DocumentSession::ChangeFrequencyUnit(int from_unit, int to_unit)
 Outcome DocumentSession::ChooseChannelCount(int channels)
 {
     return Transact([&](Outcome& o) {
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         if (channels < 1 || channels > kMaxChannels) {
             o.accepted = false;
             return;
@@ -212,7 +212,7 @@ Outcome DocumentSession::ChooseChannelCount(int channels)
 Outcome DocumentSession::ChooseBurstType(int16_t type)
 {
     return Transact([&](Outcome& o) {
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         if (type < kNoBurst || type > kTriggerBurstFalling) {
             o.accepted = false;
             return;
@@ -230,7 +230,7 @@ Outcome DocumentSession::ChooseBurstType(int16_t type)
 Outcome DocumentSession::TypeBurstWaves(float typed)
 {
     return Transact([&](Outcome& o) {
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         if (s.oscillation_type == kNoBurst) {
             o.accepted = false;
             return;
@@ -240,7 +240,7 @@ Outcome DocumentSession::TypeBurstWaves(float typed)
         if (r.stop_changed)
             s.oscillation_stop_wave_num = r.stop_wave_num;
         s.oscillation_wave_num = r.wave_num;
-        o.shown = FormatValue(0, r.wave_num);
+        o.shown = FormatValue(kWholeNumber, r.wave_num);
         o.changed |= change::kSetup;
         Rebuild(o);
     });
@@ -249,7 +249,7 @@ Outcome DocumentSession::TypeBurstWaves(float typed)
 Outcome DocumentSession::TypeBurstStop(float typed)
 {
     return Transact([&](Outcome& o) {
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         if (s.oscillation_type == kNoBurst) {
             o.accepted = false;
             return;
@@ -260,10 +260,10 @@ Outcome DocumentSession::TypeBurstStop(float typed)
             s.oscillation_wave_num = r.wave_num;
         if (s.oscillation_type == kAutoBurst) {
             s.oscillation_stop_wave_num = r.stop_wave_num;
-            o.shown = FormatValue(0, r.stop_wave_num);
+            o.shown = FormatValue(kWholeNumber, r.stop_wave_num);
         } else {
             s.oscillation_stop_time = r.stop_time;
-            o.shown = FormatValue(4, r.stop_time);
+            o.shown = FormatValue(kFourDecimals, r.stop_time);
         }
         o.changed |= change::kSetup;
         Rebuild(o);
@@ -273,7 +273,7 @@ Outcome DocumentSession::TypeBurstStop(float typed)
 Outcome DocumentSession::SetDataNumByHand(bool by_hand)
 {
     return Transact([&](Outcome& o) {
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         o.changed |= change::kSetup;
         if (by_hand) {
             s.flag_data_num = 1;
@@ -297,7 +297,7 @@ Outcome DocumentSession::TypeDataNum(float typed)
 
 void DocumentSession::TakeDataNum(float typed, Outcome& o)
 {
-    Data& s = records_.settings;
+    GenerationSettings& s = records_.settings;
     const DataNumCut r = CutDataNum(s, typed, records_.output.period_count);
     s.data_num = r.data_num;
     s.sampling_clock = std::trunc(r.clock);
@@ -312,7 +312,7 @@ Outcome DocumentSession::SetTriggers(int16_t clock_type, int16_t start_trigger, 
                                      int32_t repeat_times)
 {
     return Transact([&](Outcome& o) {
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         s.clock_type = clock_type;
         s.start_trigger = start_trigger;
         s.stop_trigger = stop_trigger;
@@ -350,7 +350,7 @@ Outcome DocumentSession::TypeDuty(int channel, float typed)
             o.accepted = false;
             return;
         }
-        const Clamped r = ClampDuty(2, typed);
+        const Clamped r = ClampDuty(kTwoDecimals, typed);
         o.shown = r.text;
         c->duty = r.value;
         o.changed |= change::kChannels;
@@ -366,7 +366,7 @@ Outcome DocumentSession::TypePhase(int channel, float typed)
             o.accepted = false;
             return;
         }
-        const Clamped r = ClampPhase(2, typed);
+        const Clamped r = ClampPhase(kTwoDecimals, typed);
         o.shown = r.text;
         c->phase = r.value;
         o.changed |= change::kChannels;
@@ -402,7 +402,7 @@ Outcome DocumentSession::ChangeAmplitudeUnit(int channel, int from_unit, int to_
             o.accepted = false;
             return;
         }
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         const PanelSpan span = SpanForPanel(c->range);
         const UnitSwitch u = ConvertLevelUnit(amplitude, offset, from_unit, to_unit, c->range, span.maximum,
                                               span.minimum, s.resolution);
@@ -434,7 +434,7 @@ Outcome DocumentSession::ChooseMagnification(int channel, int freqrate)
 void DocumentSession::TakeSweepUnit(ChannelSetting& c)
 {
     // A frequency sweep's range is in the unit the set-up's frequency has.
-    const Data& s = records_.settings;
+    const GenerationSettings& s = records_.settings;
     if (c.waveform == kSine && c.sweep == 1)
         SetSweepUnit(c, FrequencyUnitTextId(s.frequency_type, s.frequency_unit));
 }
@@ -451,7 +451,7 @@ Outcome DocumentSession::ChooseSweep(int channel, int sweep, float start_typed, 
         TakeSweepUnit(*c);
         if (sweep != 0) {
             const PanelSpan span = SpanForPanel(c->range);
-            const Data& s = records_.settings;
+            const GenerationSettings& s = records_.settings;
             c->sweep_item1 = ClampSweepRange(s, *c, start_typed, span.maximum, span.minimum).value;
             c->sweep_item2 = ClampSweepRange(s, *c, end_typed, span.maximum, span.minimum).value;
         }
@@ -468,14 +468,14 @@ Outcome DocumentSession::TypeSweepTime(int channel, float typed)
             o.accepted = false;
             return;
         }
-        Data& s = records_.settings;
-        const Clamped r = ClampCount(0, typed, false);
+        GenerationSettings& s = records_.settings;
+        const Clamped r = ClampCount(kWholeNumber, typed, false);
         const auto wanted = static_cast<int16_t>(r.value);
         const SweepTimeCheck check = CheckSweepTime(s, channel, wanted);
         if (!check.accepted) {
             // The clock would leave its window: the previous length stays.
             o.accepted = false;
-            o.shown = FormatValue(0, c->sweep_time);
+            o.shown = FormatValue(kWholeNumber, c->sweep_time);
             return;
         }
         o.shown = r.text;

@@ -116,7 +116,7 @@ void DocumentSession::CopyRecords(DocumentRecords& into, bool with_samples) cons
     into.last_build = records_.last_build;
 }
 
-Data DocumentSession::Settings() const
+GenerationSettings DocumentSession::Settings() const
 {
     std::lock_guard lock(mutex_);
     return records_.settings;
@@ -255,7 +255,7 @@ bool DocumentSession::OpenAtPosition(int index, Outcome& o)
     o.changed |= change::kDevice | change::kSetup | change::kChannels;
     if (stand_in_) {
         // What opening would read from a device.
-        Data& s = records_.settings;
+        GenerationSettings& s = records_.settings;
         s.resolution = stand_in_->resolution;
         s.min_sampling_clock = stand_in_->min_clock;
         s.max_samples = MaxSamplesOfMemory(stand_in_->memory);
@@ -263,7 +263,7 @@ bool DocumentSession::OpenAtPosition(int index, Outcome& o)
             s.channel_list.front().range = 0;
         return true;
     }
-    const bool opened = device_.OpenByIndex(index, records_.settings) == 1;
+    const bool opened = device_.OpenByIndex(index, records_.settings);
     device_name_ = opened ? records_.settings.devname_name : std::string();
     o.changed |= change::kDevice | change::kSetup | change::kChannels;
     return opened;
@@ -303,7 +303,7 @@ Outcome DocumentSession::Initialize()
 
 void DocumentSession::InitializeLocked(Outcome& o)
 {
-    Data& s = records_.settings;
+    GenerationSettings& s = records_.settings;
     const std::vector<DeviceEntry> devices = stand_in_ ? std::vector<DeviceEntry>() : device_.ListDevices();
     if (stand_in_)
         OpenAtPosition(0, o);

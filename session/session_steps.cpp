@@ -27,7 +27,7 @@ int HighestSweep(int waveform)
 
 } // namespace
 
-bool SettleChoices(Data& s, int16_t mode)
+bool SettleChoices(GenerationSettings& s, int16_t mode)
 {
     bool changed = Reset(s.frequency_type, 0, 1);
     changed |= Reset(s.frequency_unit, 0, 1);
@@ -50,10 +50,10 @@ bool SettleChoices(Data& s, int16_t mode)
     return changed;
 }
 
-bool SettleBurst(Data& s)
+bool SettleBurst(GenerationSettings& s)
 {
     if (s.oscillation_type == kAutoBurst) {
-        const Data before = s;
+        const GenerationSettings before = s;
         BurstCut r = CutBurstWaves(s, s.oscillation_wave_num);
         if (r.stop_changed)
             s.oscillation_stop_wave_num = r.stop_wave_num;
@@ -68,7 +68,7 @@ bool SettleBurst(Data& s)
     if (s.oscillation_type != kTriggerBurstRising && s.oscillation_type != kTriggerBurstFalling)
         return false;
     // As the panel reads the stop back from its box: in the box's text form.
-    const BurstCut r = CutBurstStop(s, ParseNumber(FormatValue(4, s.oscillation_stop_time)));
+    const BurstCut r = CutBurstStop(s, ParseNumber(FormatValue(kFourDecimals, s.oscillation_stop_time)));
     bool changed = false;
     if (r.wave_changed && r.wave_num != s.oscillation_wave_num) {
         s.oscillation_wave_num = r.wave_num;
@@ -88,7 +88,7 @@ float Held(float value, FieldLimits limits)
     return value < limits.low ? limits.low : value > limits.high ? limits.high : value;
 }
 
-bool Finite(const Data& s)
+bool Finite(const GenerationSettings& s)
 {
     bool finite = std::isfinite(s.frequency) && std::isfinite(s.oscillation_stop_time);
     for (const ChannelSetting& c : s.channel_list)
@@ -99,7 +99,7 @@ bool Finite(const Data& s)
 
 } // namespace
 
-bool HoldToLimits(Data& s)
+bool HoldToLimits(GenerationSettings& s)
 {
     if (!Finite(s))
         return false;
@@ -135,7 +135,7 @@ bool HoldToLimits(Data& s)
     return true;
 }
 
-bool ValidChannel(const Data& s, int channel)
+bool ValidChannel(const GenerationSettings& s, int channel)
 {
     return channel >= 0 && channel < s.channels && channel < static_cast<int>(s.channel_list.size());
 }
@@ -170,7 +170,7 @@ PanelSpan SpanForPanel(int range_code)
     return p;
 }
 
-bool EnterBasicShape(Data& s)
+bool EnterBasicShape(GenerationSettings& s)
 {
     CoerceToBasic(s);
     ForceOneChannel(s);

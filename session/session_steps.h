@@ -14,23 +14,23 @@ namespace orvane::session {
 // output: frequency type and unit, burst type (Advanced), and per channel
 // the amplitude type and unit, the magnification and a sweep the waveform
 // does not have. True when anything changed.
-bool SettleChoices(Data& settings, int16_t mode);
+bool SettleChoices(GenerationSettings& settings, int16_t mode);
 
 // A burst's counts held to what the burst memory takes, as the Advanced
 // panel holds typed ones: an auto burst's waves and stop waves together, a
 // trigger burst's stop time with four decimals and at least 0.0001 s. True
 // when anything changed.
-bool SettleBurst(Data& settings);
+bool SettleBurst(GenerationSettings& settings);
 
 // Every value of an arriving set-up (a settings file opened, imported or
 // loaded by orvane-cli) held to the limits the editors hold typed values to:
 // a value outside them becomes the nearest limit, one inside stays as it is.
 // False, with nothing changed, when a value is not a number at all (the
 // reader's refusal, 10003): no limit stands for it.
-bool HoldToLimits(Data& settings);
+bool HoldToLimits(GenerationSettings& settings);
 
 // 0 <= channel < channels (and a record exists for it).
-bool ValidChannel(const Data& settings, int channel);
+bool ValidChannel(const GenerationSettings& settings, int channel);
 
 // Appends `extension` (".ini", ".csv") unless the path already ends in exactly
 // those bytes; a path shorter than the extension always gets it.
@@ -54,6 +54,6 @@ PanelSpan SpanForPanel(int range_code);
 // burst, software start, the automatic number of data, channel 0 in the
 // Basic shape; the number of data and the clock follow the frequency.
 // Answers whether the clock lies in its window.
-bool EnterBasicShape(Data& settings);
+bool EnterBasicShape(GenerationSettings& settings);
 
 } // namespace orvane::session

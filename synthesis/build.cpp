@@ -21,7 +21,7 @@ namespace {
 std::atomic<int> g_threads{0};
 
 // Channel count the buffer can lay out: 1..16 and no more than the records.
-bool ChannelsUsable(const Data& s)
+bool ChannelsUsable(const GenerationSettings& s)
 {
     const int limit = std::min<int>(kMaxChannels, static_cast<int>(s.channel_list.size()));
     return s.channels >= 1 && s.channels <= limit;
@@ -144,7 +144,7 @@ void Hold(float* samples, int channels, int64_t frames)
         std::copy(samples, samples + channels, samples + j * channels);
 }
 
-bool ExpandBurst(const Data& s, GData& out, int64_t block)
+bool ExpandBurst(const GenerationSettings& s, OutputBuffer& out, int64_t block)
 {
     std::vector<float> base;
     try {
@@ -182,7 +182,7 @@ bool ExpandBurst(const Data& s, GData& out, int64_t block)
 
 } // namespace
 
-TimingResult SolveTiming(Data& s, int32_t period_count)
+TimingResult SolveTiming(GenerationSettings& s, int32_t period_count)
 {
     TimingResult result;
     if (!ChannelsUsable(s))
@@ -210,7 +210,7 @@ namespace {
 // Whether the set-up can be laid out inside the buffer: checked before
 // anything is touched. Answers the base block (channels x data_num samples)
 // and the period count.
-bool Layable(const Data& s, const GData& out, int64_t& block, int64_t& period)
+bool Layable(const GenerationSettings& s, const OutputBuffer& out, int64_t& block, int64_t& period)
 {
     if (!ChannelsUsable(s) || s.channel_list.size() > static_cast<size_t>(kMaxChannels))
         return false;
@@ -260,7 +260,7 @@ PeriodTable* WritableTable(std::shared_ptr<const PeriodTable>& slot)
 // Plans every table in list order; each noise table takes the next draws of
 // the shared sequence. Tables whose definition is cached are taken from the
 // cache; the others are given a table to fill.
-void PlanTables(const Data& s, int64_t period, const GData& out, BuildWork& w)
+void PlanTables(const GenerationSettings& s, int64_t period, const OutputBuffer& out, BuildWork& w)
 {
     w.records = static_cast<int>(s.channel_list.size());
     for (int k = 0; k < w.records; ++k) {
@@ -313,7 +313,7 @@ void PlanTables(const Data& s, int64_t period, const GData& out, BuildWork& w)
 }
 
 // Cuts the tables into the pieces the threads take.
-void CutPieces(const Data& s, BuildWork& w)
+void CutPieces(const GenerationSettings& s, BuildWork& w)
 {
     // A core per four tables' quarter: waking more helpers than the work
     // needs costs more than it saves, most of all on a busy machine.
@@ -346,7 +346,7 @@ void CutPieces(const Data& s, BuildWork& w)
 
 // What the buffer reads of each channel, and which channels are read right
 // after their table is filled.
-void PrepareColumns(const Data& s, int64_t block, BuildWork& w)
+void PrepareColumns(const GenerationSettings& s, int64_t block, BuildWork& w)
 {
     Columns& cols = w.cols;
     cols.channels = s.channels;
@@ -409,7 +409,7 @@ void FillTables(BuildWork& w)
 
 // Interleaves the base block, split by frames, and zeroes the tail of the
 // buffer. False when a sample is not finite.
-bool Interleave(const BuildWork& w, int64_t block, GData& out)
+bool Interleave(const BuildWork& w, int64_t block, OutputBuffer& out)
 {
     const Columns& cols = w.cols;
     const int channels = cols.channels;
@@ -455,7 +455,7 @@ bool Interleave(const BuildWork& w, int64_t block, GData& out)
     return finite.load(std::memory_order_relaxed);
 }
 
-bool Build(const Data& s, GData& out)
+bool Build(const GenerationSettings& s, OutputBuffer& out)
 {
     int64_t block = 0;
     int64_t period = 0;
@@ -492,7 +492,7 @@ bool Build(const Data& s, GData& out)
 
 } // namespace
 
-bool BuildOutput(const Data& s, GData& out)
+bool BuildOutput(const GenerationSettings& s, OutputBuffer& out)
 {
     // The work lists of the threads are the only other allocations; without
     // memory the build fails as it does without the burst's scratch copy.

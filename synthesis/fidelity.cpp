@@ -68,7 +68,7 @@ double PeriodsPerTable(const detail::TablePlan& plan)
 
 } // namespace
 
-double PointsPerPeriod(const Data& settings, int channel, int32_t period_count)
+double PointsPerPeriod(const GenerationSettings& settings, int channel, int32_t period_count)
 {
     if (channel < 0 || channel >= static_cast<int>(settings.channel_list.size()) || settings.data_num < 1)
         return 0.0;
@@ -86,7 +86,7 @@ double PointsPerPeriod(const Data& settings, int channel, int32_t period_count)
     return static_cast<double>(settings.data_num) / reads / periods;
 }
 
-std::vector<FidelityNotice> FidelityNotices(const Data& settings, const GData& output)
+std::vector<FidelityNotice> FidelityNotices(const GenerationSettings& settings, const OutputBuffer& output)
 {
     std::vector<FidelityNotice> notices;
     const int channels =

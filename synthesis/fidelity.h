@@ -35,11 +35,11 @@ struct FidelityNotice {
 // output's period count): data_num over the table's reads per block and the
 // waveform's periods per table (a frequency sweep at its fastest). 0 for a
 // waveform without a period (constant, noise) or a rate that cannot be had.
-double PointsPerPeriod(const Data& settings, int channel, int32_t period_count);
+double PointsPerPeriod(const GenerationSettings& settings, int channel, int32_t period_count);
 
 // The notices of the first `channels` records and of the output last built
 // from them, by channel; none for an output whose build failed.
-std::vector<FidelityNotice> FidelityNotices(const Data& settings, const GData& output);
+std::vector<FidelityNotice> FidelityNotices(const GenerationSettings& settings, const OutputBuffer& output);
 
 // One notice in words, in language `lcid`.
 std::string FidelityText(const FidelityNotice& notice, int lcid);

@@ -16,7 +16,7 @@ struct TimingResult {
 // Derives frequency_hz, the automatic data_num and, on success, sampling_clock.
 // Fails as well, before writing anything, when `channels` is outside 1..16 or
 // above the records in the list; values that are not numbers fail the checks.
-TimingResult SolveTiming(Data& settings, int32_t period_count);
+TimingResult SolveTiming(GenerationSettings& settings, int32_t period_count);
 
 // Recomputes the whole output record from the settings: the PeriodTable of
 // every record (output.tables; unchanged tables come from the process's table
@@ -32,7 +32,7 @@ TimingResult SolveTiming(Data& settings, int32_t period_count);
 // A record whose waveform has no formula keeps the table its position had in
 // `output` (zeros before the first build); an arbitrary record without
 // imported data starts from that table too.
-bool BuildOutput(const Data& settings, GData& output);
+bool BuildOutput(const GenerationSettings& settings, OutputBuffer& output);
 
 // The work object of one build.
 struct SynthesisContext {

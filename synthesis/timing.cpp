@@ -17,7 +17,7 @@ float FrequencyHzOf(float value, int frequency_type, int frequency_unit)
     return f;
 }
 
-float FrequencyHz(const Data& s)
+float FrequencyHz(const GenerationSettings& s)
 {
     return FrequencyHzOf(s.frequency, s.frequency_type, s.frequency_unit);
 }
@@ -39,7 +39,7 @@ int32_t AutoDataNum(float f)
     return 1000;
 }
 
-float WaveCount(const Data& s, float f)
+float WaveCount(const GenerationSettings& s, float f)
 {
     switch (s.oscillation_type) {
     case kAutoBurst:
@@ -52,7 +52,7 @@ float WaveCount(const Data& s, float f)
     }
 }
 
-bool FitsCapacity(const Data& s, int32_t data_num, float wave_count)
+bool FitsCapacity(const GenerationSettings& s, int32_t data_num, float wave_count)
 {
     const float need = static_cast<float>(s.channels) * static_cast<float>(data_num) * wave_count;
     // Written as the accepted range so that a value that is not a number fails.
@@ -65,12 +65,12 @@ float SamplingClock(int32_t period_count, int32_t data_num, float frequency_hz)
     return numerator / (static_cast<float>(data_num) * frequency_hz);
 }
 
-bool ClockInWindow(const Data& s, float clock)
+bool ClockInWindow(const GenerationSettings& s, float clock)
 {
     return clock >= s.min_sampling_clock && clock <= kLongestClockUs;
 }
 
-int32_t SweepPeriodCount(const Data& s)
+int32_t SweepPeriodCount(const GenerationSettings& s)
 {
     int64_t p = 1;
     const size_t n = std::min(s.channel_list.size(), static_cast<size_t>(std::max<int>(s.channels, 0)));

@@ -148,7 +148,7 @@ class MethodRecords : public ::testing::Test {
         d = std::make_unique<Document>(board);
         ASSERT_EQ(d->methods.OpenApplication(1, ""), 0);
     }
-    Data S() { return d->host.session.Settings(); }
+    GenerationSettings S() { return d->host.session.Settings(); }
     std::unique_ptr<Document> d;
 };
 

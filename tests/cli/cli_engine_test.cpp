@@ -76,7 +76,7 @@ class Cli : public test::CliTest {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
         return Path(name);
     }
-    std::string Setup(const Data& s, const std::string& name = "setup.ini")
+    std::string Setup(const GenerationSettings& s, const std::string& name = "setup.ini")
     {
         EXPECT_EQ(WriteSettingsFile(Path(name), s, 1), 0);
         return Path(name);
@@ -128,7 +128,7 @@ TEST_F(Cli, InfoReportsEveryExample)
 // built and the exit code is 0.
 TEST_F(Cli, InfoReportsTheFidelityNoticesPerChannel)
 {
-    Data s;
+    GenerationSettings s;
     ResizeChannelList(s, 3);
     s.channels = 3;
     s.frequency = 1000.0f;
@@ -149,7 +149,7 @@ TEST_F(Cli, InfoReportsTheFidelityNoticesPerChannel)
          R"({"channel": 2, "kind": "few_points", "points_per_period": 1, "text": "CH 2: )"})
         EXPECT_NE(few.out.find(notice), std::string::npos) << notice << " in " << few.out;
 
-    Data clip;
+    GenerationSettings clip;
     ResizeChannelList(clip, 2);
     clip.channels = 2;
     clip.channel_list[1].amplitude = 8.0f;
@@ -166,7 +166,7 @@ TEST_F(Cli, InfoReportsTheFidelityNoticesPerChannel)
 // The files the desktop program would write after loading the same set-up.
 std::string ExpectedCsv(const std::string& ini, const std::string& out, int channel)
 {
-    auto s = std::make_unique<Data>();
+    auto s = std::make_unique<GenerationSettings>();
     int16_t mode = 0;
     EXPECT_EQ(ReadSettingsFile(ini, *s, mode), 0);
     for (size_t k = 0; k < s->channel_list.size(); ++k) {
@@ -178,7 +178,7 @@ std::string ExpectedCsv(const std::string& ini, const std::string& out, int chan
             c.arbitrary = std::move(table);
         }
     }
-    auto g = std::make_unique<GData>();
+    auto g = std::make_unique<OutputBuffer>();
     EXPECT_TRUE(SolveTiming(*s, 1).ok);
     EXPECT_TRUE(BuildOutput(*s, *g));
     EXPECT_TRUE(SolveTiming(*s, g->period_count).ok);
@@ -312,7 +312,7 @@ TEST_F(Cli, CapabilityOptionsDecideWhetherTheSetUpFits)
 
 TEST_F(Cli, FailuresGiveTheCodeAndItsText)
 {
-    Data fast; // 10 kHz needs a clock of 10 us: a device whose shortest is 50 us cannot run it
+    GenerationSettings fast; // 10 kHz needs a clock of 10 us: a device whose shortest is 50 us cannot run it
     fast.frequency = 10000.0f;
     const std::string big = Setup(fast, "big.ini");
     const std::string foreign = Put("foreign.ini", "[Base]\r\nmode,0\r\n");

@@ -43,7 +43,7 @@ class CliDevice : public test::CliTest {
         return dir_;
     }
     // A set-up file written from `s`.
-    fs::path Setup(const Data& s, const std::string& name = "setup.ini")
+    fs::path Setup(const GenerationSettings& s, const std::string& name = "setup.ini")
     {
         const fs::path path = dir_ / name;
         EXPECT_EQ(WriteSettingsFile(path.string(), s, 1), 0);
@@ -87,9 +87,9 @@ class CliDevice : public test::CliTest {
 };
 
 // 100 Hz, 100 samples: one repeat lasts 10 ms.
-Data QuickSetup(int repeat_times, int start_trigger = 0)
+GenerationSettings QuickSetup(int repeat_times, int start_trigger = 0)
 {
-    Data s;
+    GenerationSettings s;
     s.frequency = 100.0f;
     s.repeat_times = repeat_times;
     s.start_trigger = static_cast<int16_t>(start_trigger);
@@ -192,7 +192,7 @@ TEST_F(CliDevice, PlayReportsDriverCallsThatFailAroundTheRun)
 TEST_F(CliDevice, PlayPrintsTheReportWhenProgrammingFails)
 {
     Board("[DAC000]\nmax_repeat = 100\nfail.DacSetAoChannels = 7001\n");
-    Data s = QuickSetup(1000);
+    GenerationSettings s = QuickSetup(1000);
     ResizeChannelList(s, 2);
     s.channels = 2;
     const Outcome o = Run({"play", Setup(s).string()});
@@ -210,7 +210,7 @@ TEST_F(CliDevice, PlayTakesTheChannelsTheBoardOffers)
 {
     Board("[DAC000]\nchannels = 1\n");
     const fs::path capture_dir = Capture();
-    Data s = QuickSetup(0);
+    GenerationSettings s = QuickSetup(0);
     ResizeChannelList(s, 2);
     s.channels = 2;
     const Outcome o = Run({"play", Setup(s).string(), "--seconds", "0.1"});
@@ -268,7 +268,7 @@ TEST_F(CliDevice, TheBoardReceivesWhatTheSynthesisBuilds)
     const fs::path capture_dir = Capture();
 
     // Three channels, two of them swept, with an auto burst.
-    Data s;
+    GenerationSettings s;
     ResizeChannelList(s, 3);
     s.channels = 3;
     s.frequency = 50.0f;
@@ -294,12 +294,12 @@ TEST_F(CliDevice, TheBoardReceivesWhatTheSynthesisBuilds)
     ASSERT_EQ(o.exit_code, 0) << o.err;
 
     // What the synthesis makes of the same file.
-    Data expected;
+    GenerationSettings expected;
     int16_t mode = 0;
     ASSERT_EQ(ReadSettingsFile(setup.string(), expected, mode), 0);
     expected.max_samples = 262143.0f; // the device's memory less one
     ASSERT_TRUE(SolveTiming(expected, 1).ok);
-    GData buffer;
+    OutputBuffer buffer;
     ASSERT_TRUE(BuildOutput(expected, buffer));
     ASSERT_TRUE(SolveTiming(expected, buffer.period_count).ok);
     ASSERT_EQ(buffer.period_count, 6);

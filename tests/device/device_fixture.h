@@ -155,7 +155,7 @@ inline Capture ReadCapture(const std::filesystem::path& path)
 inline const char* kQuickBoard = "[DAC000]\ntype = AO-1616-SIM\n";
 
 // 100 Hz, 100 samples per period: 100 µs clock, 10 ms per repeat.
-inline void QuickSetup(Data& s, int channels = 1, int repeat_times = 2)
+inline void QuickSetup(GenerationSettings& s, int channels = 1, int repeat_times = 2)
 {
     ResizeChannelList(s, channels);
     s.channels = static_cast<int16_t>(channels);

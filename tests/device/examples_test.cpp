@@ -35,12 +35,11 @@ TEST(Examples, OpenedOnTheSimulatedBoardAndSavedBackUnchanged)
         if (entry.path().extension() != ".ini")
             continue;
         ++seen;
-        Data s;
+        GenerationSettings s;
         int16_t mode = 0;
         ASSERT_EQ(ReadSettingsFile(entry.path().string(), s, mode), 0) << entry.path();
         CDac dac;
-        ASSERT_EQ(dac.OpenByIndex(PreselectedDevice(dac.ListDevices(), s.devname_name), s), 1)
-            << entry.path();
+        ASSERT_TRUE(dac.OpenByIndex(PreselectedDevice(dac.ListDevices(), s.devname_name), s)) << entry.path();
         dac.Close();
         ASSERT_EQ(WriteSettingsFile(out.string(), s, mode), 0);
         EXPECT_EQ(Bytes(out), Bytes(entry.path())) << entry.path();

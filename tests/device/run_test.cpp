@@ -23,7 +23,7 @@ std::string OneFailure(const std::string& entry)
 struct OpenHost : RecordingHost {
     explicit OpenHost(int channels = 1, int repeat_times = 2)
     {
-        EXPECT_EQ(dac.OpenByIndex(0, doc.settings), 1);
+        EXPECT_TRUE(dac.OpenByIndex(0, doc.settings));
         QuickSetup(doc.settings, channels, repeat_times);
     }
     bool ProgramAndStart()
@@ -183,7 +183,7 @@ TEST_F(OutputRun, AnUnbuildableBufferSaysWhatToReduce)
     Board board(kQuickBoard);
     for (bool automation : {false, true}) {
         OpenHost host;
-        Data& s = host.doc.settings;
+        GenerationSettings& s = host.doc.settings;
         ResizeChannelList(s, 16);
         s.channels = 16;
         s.flag_data_num = 1;
@@ -293,7 +293,7 @@ TEST_F(OutputRun, FrequencyChangeWhileRunning)
 {
     Board board("[DAC000]\nfail.DacSetAoSamplingClock = 7001 after 4\n");
     OpenHost host(1, 0);
-    Data& s = host.doc.settings;
+    GenerationSettings& s = host.doc.settings;
     EXPECT_EQ(ApplyRunningFrequency(host, 150.0f, 0, 0, true), RunningFrequency::kNotRunning);
     ASSERT_TRUE(host.ProgramAndStart()); // the first clock call
 
@@ -348,7 +348,7 @@ TEST_F(OutputRun, ThousandCycles)
     RecordingHost host;
     QuickSetup(host.doc.settings, 2, 0);
     for (int i = 0; i < 1000; ++i) {
-        ASSERT_EQ(host.dac.OpenByIndex(0, host.doc.settings), 1) << i;
+        ASSERT_TRUE(host.dac.OpenByIndex(0, host.doc.settings)) << i;
         ASSERT_EQ(ProgramOutput(host), 1) << i;
         StartOutput(host);
         ASSERT_EQ(host.doc.running, 1) << i;

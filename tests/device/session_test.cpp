@@ -44,10 +44,10 @@ TEST(DeviceSession, NoDeviceInstalled)
 {
     Board board("");
     CDac dac;
-    Data s;
+    GenerationSettings s;
     EXPECT_TRUE(dac.ListDevices().empty());
     EXPECT_EQ(dac.OpenFirstUsable(s), result::kNoUsableDevice);
-    EXPECT_EQ(dac.OpenByIndex(0, s), 0);
+    EXPECT_FALSE(dac.OpenByIndex(0, s));
     EXPECT_FALSE(dac.IsOpen());
     EXPECT_TRUE(s.devname_name.empty());
 }
@@ -57,9 +57,9 @@ TEST(DeviceSession, OpenByIndexReadsTheCapabilities)
     Board board("[DAC000]\n[DEV_X]\ntype = AO-0812\nresolution = 12\nchannels = 8\nmin_clock_us = 20\n"
                 "memory = 65536\nrange = 100\n");
     CDac dac;
-    Data s;
+    GenerationSettings s;
     s.channel_list[0].range = 3;
-    ASSERT_EQ(dac.OpenByIndex(1, s), 1);
+    ASSERT_TRUE(dac.OpenByIndex(1, s));
     EXPECT_TRUE(dac.IsOpen());
     EXPECT_EQ(dac.last_result, 0);
     EXPECT_EQ(s.devname_name, "DEV_X");
@@ -72,10 +72,10 @@ TEST(DeviceSession, OpenByIndexReadsTheCapabilities)
 
     // Reopening replaces the device: the old handle is exited first, so the
     // same device can be opened again.
-    ASSERT_EQ(dac.OpenByIndex(1, s), 1);
+    ASSERT_TRUE(dac.OpenByIndex(1, s));
     dac.Close();
     EXPECT_FALSE(dac.IsOpen());
-    EXPECT_EQ(dac.OpenByIndex(1, s), 1);
+    EXPECT_TRUE(dac.OpenByIndex(1, s));
 }
 
 TEST(DeviceSession, OnlyRanges0And100AreKeptFromTheDevice)
@@ -87,9 +87,9 @@ TEST(DeviceSession, OnlyRanges0And100AreKeptFromTheDevice)
     for (const auto& c : cases) {
         Board board("[DAC000]\nrange = " + std::to_string(c.device_range) + "\n");
         CDac dac;
-        Data s;
+        GenerationSettings s;
         s.channel_list[0].range = 7;
-        ASSERT_EQ(dac.OpenByIndex(0, s), 1) << c.device_range;
+        ASSERT_TRUE(dac.OpenByIndex(0, s)) << c.device_range;
         EXPECT_EQ(s.channel_list[0].range, c.expected) << c.device_range;
     }
 }
@@ -98,9 +98,9 @@ TEST(DeviceSession, DeviceInfoFailureGivesTheDefaults)
 {
     Board board("[DAC000]\nmin_clock_us = 50\nmemory = 1000\nfail.DacGetDeviceInfo = 7001\n");
     CDac dac;
-    Data s;
+    GenerationSettings s;
     s.min_sampling_clock = 99.0f;
-    ASSERT_EQ(dac.OpenByIndex(0, s), 1);
+    ASSERT_TRUE(dac.OpenByIndex(0, s));
     EXPECT_FLOAT_EQ(s.min_sampling_clock, 10.0f);
     EXPECT_FLOAT_EQ(s.max_samples, 262143.0f);
 }
@@ -122,7 +122,7 @@ TEST(DeviceSession, OpenByIndexFailures)
     for (const auto& c : cases) {
         Board board(std::string("[DAC000]\n") + c.entry + "\n");
         CDac dac;
-        Data s;
+        GenerationSettings s;
         EXPECT_EQ(dac.OpenByIndex(0, s), c.expected) << c.entry;
         if (c.expected == 0) {
             EXPECT_TRUE(s.devname_name.empty()) << c.entry;
@@ -135,8 +135,8 @@ TEST(DeviceSession, OpenByIndexFailures)
     // A position past the list opens nothing.
     Board board(orvane::testing::kQuickBoard);
     CDac dac;
-    Data s;
-    EXPECT_EQ(dac.OpenByIndex(5, s), 0);
+    GenerationSettings s;
+    EXPECT_FALSE(dac.OpenByIndex(5, s));
     EXPECT_FALSE(dac.IsOpen());
 }
 
@@ -144,8 +144,8 @@ TEST(DeviceSession, FailedExitDoesNotPreventTheNextOpen)
 {
     Board board("[DAC000]\nfail.DacExit = 7001\n");
     CDac dac;
-    Data s;
-    ASSERT_EQ(dac.OpenByIndex(0, s), 1);
+    GenerationSettings s;
+    ASSERT_TRUE(dac.OpenByIndex(0, s));
     dac.Close();
     EXPECT_EQ(dac.last_result, 7001);
 }
@@ -154,7 +154,7 @@ TEST(DeviceSession, OpenFirstUsableSkipsDevicesWithoutAnalogOutput)
 {
     Board board(kThreeDevices);
     CDac dac;
-    Data s;
+    GenerationSettings s;
     EXPECT_EQ(dac.OpenFirstUsable(s), result::kOk);
     EXPECT_EQ(s.devname_name, "DEV_C");
     EXPECT_TRUE(s.devname.empty()); // only OpenByIndex refreshes the type and capabilities
@@ -169,7 +169,7 @@ TEST(DeviceSession, OpenFirstUsableWithoutUsableDevice)
 {
     Board board("[DEV_A]\nanalog_output = 0\n[DEV_B]\nfail.DacResetDevice = 7001\n");
     CDac dac;
-    Data s;
+    GenerationSettings s;
     EXPECT_EQ(dac.OpenFirstUsable(s), result::kNoUsableDevice);
     EXPECT_TRUE(s.devname_name.empty());
 }
@@ -178,7 +178,7 @@ TEST(DeviceSession, OpenByName)
 {
     Board board("[DAC000]\n[DAC_MA]\nrange = 100\nresolution = 12\n[DAC_NR]\nfail.DacGetAoRange = 7001\n");
     CDac dac;
-    Data s;
+    GenerationSettings s;
     s.devname_name = "before";
     EXPECT_EQ(dac.OpenByName("NO_SUCH", s), result::kDeviceOpen);
     EXPECT_EQ(s.devname_name, "before");
@@ -201,7 +201,7 @@ TEST(DeviceSession, OpenByNameRefusesNamesNoDeviceCanHave)
     const std::string longest(kDriverTextCapacity - 1, 'D');
     Board board("[DAC000]\n[" + longest + "]\n");
     CDac dac;
-    Data s;
+    GenerationSettings s;
     EXPECT_EQ(dac.OpenByName(longest, s), result::kOk);
     EXPECT_EQ(s.devname_name, longest);
     for (const std::string& name : {longest + "D", std::string(1 << 20, 'D'), std::string("DAC000\0x", 8)}) {

@@ -8,9 +8,9 @@ namespace orvane {
 namespace {
 
 // A set-up with plenty of memory: one channel, 10 samples per block.
-Data Roomy(int16_t type)
+GenerationSettings Roomy(int16_t type)
 {
-    Data d;
+    GenerationSettings d;
     d.channels = 1;
     d.data_num = 10;
     d.frequency_hz = 1000.0f;
@@ -48,7 +48,7 @@ TEST(AdvancedRules, BurstWaveCountCutToCapacity)
         {kTriggerBurstRising, 0, 7.0f, 7, 0},
     };
     for (const Case& c : cases) {
-        Data d = Roomy(c.type);
+        GenerationSettings d = Roomy(c.type);
         d.oscillation_stop_wave_num = c.stop;
         d.oscillation_stop_time = 0.0f;
         const BurstCut r = CutBurstWaves(d, c.typed);
@@ -61,7 +61,7 @@ TEST(AdvancedRules, BurstWaveCountCutToCapacity)
 TEST(AdvancedRules, BurstCapacityShrinksWithDeviceMemory)
 {
     // 4 channels x 1000 samples: a 20000-sample memory holds 5 blocks.
-    Data d = Roomy(kAutoBurst);
+    GenerationSettings d = Roomy(kAutoBurst);
     d.channels = 4;
     d.data_num = 1000;
     d.max_samples = 20000.0f;
@@ -77,7 +77,7 @@ TEST(AdvancedRules, BurstCapacityShrinksWithDeviceMemory)
 TEST(AdvancedRules, BurstStopValueCut)
 {
     // Auto burst: stop waves may not push the total over 16; zero stays zero.
-    Data a = Roomy(kAutoBurst);
+    GenerationSettings a = Roomy(kAutoBurst);
     a.oscillation_wave_num = 5;
     EXPECT_EQ(CutBurstStop(a, 20.0f).stop_wave_num, 11);
     EXPECT_EQ(CutBurstStop(a, 0.0f).stop_wave_num, 0);
@@ -89,7 +89,7 @@ TEST(AdvancedRules, BurstStopValueCut)
     EXPECT_EQ(r.stop_wave_num, 1);
 
     // Trigger burst at 1000 Hz with 2 waves: 1 s becomes (16 - 2) / 1000 s.
-    Data t = Roomy(kTriggerBurstRising);
+    GenerationSettings t = Roomy(kTriggerBurstRising);
     t.oscillation_wave_num = 2;
     EXPECT_FLOAT_EQ(CutBurstStop(t, 1.0f).stop_time, 0.014f);
     EXPECT_FLOAT_EQ(CutBurstStop(t, 0.005f).stop_time, 0.005f);
@@ -99,7 +99,7 @@ TEST(AdvancedRules, BurstStopValueCut)
     EXPECT_FLOAT_EQ(CutBurstStop(t, 0.0f).stop_time, 0.0001f);
 
     // Waves that fill the memory give way, and the stop then fits the block left.
-    Data full = Roomy(kTriggerBurstFalling);
+    GenerationSettings full = Roomy(kTriggerBurstFalling);
     full.oscillation_wave_num = 16;
     r = CutBurstStop(full, 1.0f);
     EXPECT_EQ(r.wave_num, 15);
@@ -125,7 +125,7 @@ TEST(AdvancedRules, NumberOfDataLimitsMemoryAndClock)
         {500.0f, 10.0f, 1, 1000.0f, 500, 200.0f, true},
     };
     for (const Case& c : cases) {
-        Data d;
+        GenerationSettings d;
         d.channels = c.channels;
         ResizeChannelList(d, c.channels);
         d.frequency_hz = c.frequency;
@@ -141,7 +141,7 @@ TEST(AdvancedRules, NumberOfDataLimitsMemoryAndClock)
 TEST(AdvancedRules, UntickingSettingNeedsAutomaticNumberToFit)
 {
     // 16 channels at 10 Hz need 1000 samples per block; memory of 65536.
-    Data d;
+    GenerationSettings d;
     d.channels = 16;
     ResizeChannelList(d, 16);
     d.frequency_hz = 10.0f;
@@ -156,7 +156,7 @@ TEST(AdvancedRules, UntickingSettingNeedsAutomaticNumberToFit)
 
 TEST(AdvancedRules, FrequencyWhileStoppedFallbacks)
 {
-    Data d = Roomy(kNoBurst);
+    GenerationSettings d = Roomy(kNoBurst);
     StoppedFrequency r = FrequencyWhileStopped(d, 10.0f, 1);
     EXPECT_EQ(r.data_num, 1000);
     EXPECT_FLOAT_EQ(r.clock, 100.0f);
@@ -170,7 +170,7 @@ TEST(AdvancedRules, FrequencyWhileStoppedFallbacks)
     EXPECT_EQ(FrequencyWhileStopped(d, 10.0f, 1).data_num, 400);
 
     // A trigger burst that overflows the memory clocks at the rate it fits.
-    Data t = Roomy(kTriggerBurstRising);
+    GenerationSettings t = Roomy(kTriggerBurstRising);
     t.max_samples = 20000.0f;
     t.oscillation_wave_num = 2;
     t.oscillation_stop_time = 1.0f;
@@ -187,7 +187,7 @@ TEST(AdvancedRules, SweepTimeRefusedOutsideClockWindow)
 {
     // Sweep times 3 and 4 give a period count of 12; at 10 samples and 1 Hz
     // the clock 12 x 10^6 / 10 leaves the window, 3 x 10^6 / 10 does not.
-    Data d;
+    GenerationSettings d;
     d.channels = 2;
     ResizeChannelList(d, 2);
     d.channel_list[0].sweep = 1;
@@ -215,7 +215,7 @@ TEST(AdvancedRules, DeviceChangeFallbacks)
 {
     // Hand-set number that no longer fits a smaller memory becomes automatic,
     // and a burst the present number cannot hold is reset.
-    Data d;
+    GenerationSettings d;
     d.channels = 4;
     ResizeChannelList(d, 4);
     d.flag_data_num = 1;
@@ -235,7 +235,7 @@ TEST(AdvancedRules, DeviceChangeFallbacks)
     EXPECT_FLOAT_EQ(d.sampling_clock, 100.0f);
 
     // A hand-set number that fits is kept as it is.
-    Data k;
+    GenerationSettings k;
     k.flag_data_num = 1;
     k.data_num = 2000;
     k.frequency_hz = 10.0f;
@@ -245,7 +245,7 @@ TEST(AdvancedRules, DeviceChangeFallbacks)
     EXPECT_FALSE(r.burst_reset);
 
     // A clock outside the new device's window: nothing rebuilt.
-    Data slow;
+    GenerationSettings slow;
     slow.frequency_hz = 10000.0f;
     slow.min_sampling_clock = 50.0f;
     r = ApplyDeviceFallback(slow, 1);
@@ -254,7 +254,7 @@ TEST(AdvancedRules, DeviceChangeFallbacks)
 
 TEST(AdvancedRules, LoadedTimingAndBurstType)
 {
-    Data d;
+    GenerationSettings d;
     d.channels = 2;
     ResizeChannelList(d, 2);
     d.frequency = 10.0f;
@@ -270,7 +270,7 @@ TEST(AdvancedRules, LoadedTimingAndBurstType)
     d.min_sampling_clock = 50.0f; // 10 samples at 10 kHz: 10 us
     EXPECT_FALSE(AdoptLoadedTiming(d));
 
-    Data b = Roomy(kNoBurst);
+    GenerationSettings b = Roomy(kNoBurst);
     EXPECT_TRUE(ApplyBurstType(b, kTriggerBurstFalling));
     EXPECT_EQ(b.start_trigger, 2);
     EXPECT_TRUE(ApplyBurstType(b, kAutoBurst));
@@ -317,7 +317,7 @@ TEST(AdvancedRules, FrequencyLockedWhileRunning)
         {kNoBurst, kSine, 1, 1, false},   // the record is not in use
     };
     for (const auto& c : cases) {
-        Data d;
+        GenerationSettings d;
         ResizeChannelList(d, 2);
         d.channels = c.channels;
         d.oscillation_type = c.burst;

@@ -17,7 +17,7 @@ TEST(BasicRules, ForceOneChannelKeepsTheFirstRecord)
         size_t left;
     } cases[] = {{1, 1, 1}, {3, 3, 1}, {3, 5, 3}, {16, 16, 1}, {1, 0, 1}, {0, 0, 1}};
     for (const auto& c : cases) {
-        Data d;
+        GenerationSettings d;
         ResizeChannelList(d, c.records);
         if (c.records > 0)
             d.channel_list[0].amplitude = 2.5f;
@@ -33,7 +33,7 @@ TEST(BasicRules, ForceOneChannelKeepsTheFirstRecord)
 
 TEST(BasicRules, TheBasicShapeIsOneRuleForEveryCaller)
 {
-    Data d;
+    GenerationSettings d;
     ResizeChannelList(d, 2);
     d.channels = 2;
     d.oscillation_type = kAutoBurst;
@@ -50,7 +50,7 @@ TEST(BasicRules, TheBasicShapeIsOneRuleForEveryCaller)
     d.channel_list[1].duty = 20.0f;
     EXPECT_FALSE(HasBasicChannelShape(c));
 
-    Data forced = d;
+    GenerationSettings forced = d;
     EXPECT_TRUE(ForceBasicShape(forced));
     EXPECT_TRUE(HasBasicChannelShape(forced.channel_list[0]));
     EXPECT_EQ(forced.channel_list[1].duty, 20.0f); // only channel 0 is Basic
@@ -61,7 +61,7 @@ TEST(BasicRules, TheBasicShapeIsOneRuleForEveryCaller)
     EXPECT_EQ(forced.data_num, 100);
     EXPECT_FLOAT_EQ(forced.sampling_clock, 100.0f);
 
-    Data coerced = d;
+    GenerationSettings coerced = d;
     EXPECT_EQ(CoerceToBasic(coerced), result::kBasicNotice);
     EXPECT_TRUE(HasBasicChannelShape(coerced.channel_list[0]));
     EXPECT_EQ(coerced.channels, 1);
@@ -76,7 +76,7 @@ TEST(BasicRules, TheBasicShapeIsOneRuleForEveryCaller)
 
 TEST(BasicRules, FrequencyWhileStopped)
 {
-    Data d; // one channel, 262144 samples, 10 us
+    GenerationSettings d; // one channel, 262144 samples, 10 us
     const struct {
         float hz;
         int16_t burst;
@@ -126,14 +126,14 @@ TEST(BasicRules, WaveformChoice)
         {kSine, kArbitrary + 1, false, -1, false},
     };
     for (const auto& c : cases) {
-        Data d;
+        GenerationSettings d;
         d.channel_list[0].waveform = c.before;
         const BasicWaveform r = SelectBasicWaveform(d, c.chosen, c.data_taken);
         EXPECT_EQ(r.waveform, c.after) << c.before << " -> " << c.chosen;
         EXPECT_EQ(r.rebuild, c.rebuild) << c.before << " -> " << c.chosen;
         EXPECT_EQ(d.channel_list[0].waveform, c.after < 0 ? c.before : c.after);
     }
-    Data empty;
+    GenerationSettings empty;
     empty.channel_list.clear();
     EXPECT_EQ(SelectBasicWaveform(empty, kSine, false).waveform, -1);
 }

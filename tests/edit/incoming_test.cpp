@@ -20,7 +20,7 @@ TEST(Incoming, ChannelCountIsCutToTheDevice)
         {3, 2, 2, 2, 2}, {4, 8, 4, 4, 8},  {16, 16, 32, 16, 16},
     };
     for (const auto& c : cases) {
-        Data d;
+        GenerationSettings d;
         ResizeChannelList(d, c.records);
         d.channels = static_cast<int16_t>(c.channels);
         ClampIncomingChannels(d, c.device_maximum);
@@ -31,7 +31,7 @@ TEST(Incoming, ChannelCountIsCutToTheDevice)
 
 TEST(Incoming, FieldsEachModeTakes)
 {
-    Data incoming;
+    GenerationSettings incoming;
     incoming.devname = "TYPE";
     incoming.devname_name = "DAC001";
     incoming.flag_data_num = 1;
@@ -52,17 +52,17 @@ TEST(Incoming, FieldsEachModeTakes)
     incoming.resolution = 12; // the device's, never the file's
     incoming.max_samples = 100.0f;
 
-    Data basic;
+    GenerationSettings basic;
     TakeSetupFields(incoming, basic);
     EXPECT_EQ(basic.devname_name, "DAC001");
     EXPECT_EQ(basic.data_num, 123);
     EXPECT_EQ(basic.frequency_hz, 500.0f);
     EXPECT_EQ(basic.oscillation_stop_time, 0.5f);
-    EXPECT_EQ(basic.channels, Data().channels);
-    EXPECT_EQ(basic.repeat_times, Data().repeat_times);
-    EXPECT_EQ(basic.resolution, Data().resolution);
+    EXPECT_EQ(basic.channels, GenerationSettings().channels);
+    EXPECT_EQ(basic.repeat_times, GenerationSettings().repeat_times);
+    EXPECT_EQ(basic.resolution, GenerationSettings().resolution);
 
-    Data advanced;
+    GenerationSettings advanced;
     TakeAdvancedFields(incoming, advanced);
     EXPECT_EQ(advanced.oscillation_wave_num, 3);
     EXPECT_EQ(advanced.channels, 5);
@@ -70,13 +70,13 @@ TEST(Incoming, FieldsEachModeTakes)
     EXPECT_EQ(advanced.repeat_times, 9);
     EXPECT_EQ(advanced.start_trigger, 2);
     EXPECT_EQ(advanced.stop_trigger, 1);
-    EXPECT_EQ(advanced.resolution, Data().resolution);
-    EXPECT_EQ(advanced.max_samples, Data().max_samples);
+    EXPECT_EQ(advanced.resolution, GenerationSettings().resolution);
+    EXPECT_EQ(advanced.max_samples, GenerationSettings().max_samples);
 }
 
 TEST(Incoming, ARefusedSetUpKeepsTheOpenedDevice)
 {
-    Data opened;
+    GenerationSettings opened;
     opened.devname = "AO-1616-SIM";
     opened.devname_name = "DAC001";
     opened.resolution = 12;
@@ -85,7 +85,7 @@ TEST(Incoming, ARefusedSetUpKeepsTheOpenedDevice)
     opened.channel_list[0].range = 50;
     opened.frequency_hz = 7.0f; // not a device field
 
-    Data kept;
+    GenerationSettings kept;
     kept.frequency_hz = 3.0f;
     TakeOpenedDeviceFields(opened, kept);
     EXPECT_EQ(kept.devname, "AO-1616-SIM");
@@ -96,7 +96,7 @@ TEST(Incoming, ARefusedSetUpKeepsTheOpenedDevice)
     EXPECT_EQ(kept.channel_list[0].range, 50);
     EXPECT_EQ(kept.frequency_hz, 3.0f);
 
-    Data no_records;
+    GenerationSettings no_records;
     no_records.channel_list.clear();
     TakeOpenedDeviceFields(opened, no_records); // no record to take the range into
     EXPECT_EQ(no_records.resolution, 12);

@@ -12,10 +12,10 @@ namespace {
 TEST(RefreshOutput, BuildsThenRedrawsOnlyOnSuccess)
 {
     DocumentRecords doc;
-    int32_t last_status = kStatusNone;
+    int32_t build_result = kStatusNone;
     int redraws = 0;
-    EXPECT_TRUE(RefreshOutput(doc, last_status, [&] { ++redraws; }));
-    EXPECT_EQ(last_status, 0);
+    EXPECT_TRUE(RefreshOutput(doc, build_result, [&] { ++redraws; }));
+    EXPECT_EQ(build_result, 0);
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(doc.output.wave_count, 1.0f);
     EXPECT_EQ(doc.output.samples[0], doc.output.TableEntry(0, 0));
@@ -26,11 +26,11 @@ TEST(RefreshOutput, BuildsThenRedrawsOnlyOnSuccess)
     doc.settings.oscillation_type = kAutoBurst;
     doc.settings.oscillation_wave_num = 10;
     doc.settings.oscillation_stop_wave_num = 10;
-    EXPECT_FALSE(RefreshOutput(doc, last_status, [&] { ++redraws; }));
-    EXPECT_EQ(last_status, result::kBuildFailed);
+    EXPECT_FALSE(RefreshOutput(doc, build_result, [&] { ++redraws; }));
+    EXPECT_EQ(build_result, result::kBuildFailed);
     EXPECT_EQ(redraws, 1);
 
-    EXPECT_FALSE(RefreshOutput(doc, last_status, nullptr));
+    EXPECT_FALSE(RefreshOutput(doc, build_result, nullptr));
 }
 
 TEST(LevelUnit, SwitchingUnitsKeepsTheTable)

@@ -255,7 +255,7 @@ TEST(SweepRange, SweepAndUnitSelectFormatAndClamp)
         {"-", kTriangle, 1, 0, 1, 0, 0, FieldKind::kFrequency},
     };
     for (const Case& c : cases) {
-        Data s;
+        GenerationSettings s;
         s.frequency_type = c.frequency_type;
         s.frequency_unit = c.frequency_unit;
         ChannelSetting& ch = s.channel_list[0];
@@ -266,7 +266,7 @@ TEST(SweepRange, SweepAndUnitSelectFormatAndClamp)
         EXPECT_EQ(r.code, c.code) << c.unit;
         EXPECT_EQ(r.kind, c.kind) << c.unit;
     }
-    Data s;
+    GenerationSettings s;
     s.channel_list[0].sweep = 3;
     EXPECT_EQ(ClampSweepRange(s, s.channel_list[0], -12, 10, -10).text, " -10.000");
     s.channel_list[0].sweep = 0;
@@ -320,9 +320,9 @@ TEST(LevelUnit, ConvertsBothWaysKeepingTheOutput)
     EXPECT_FALSE(ConvertLevelUnit(5, 0, 0, 0, 0, 10, -10, 16).changed);
 }
 
-Data SweepSetup(int waveform, int sweep, float item1, float item2)
+GenerationSettings SweepSetup(int waveform, int sweep, float item1, float item2)
 {
-    Data d;
+    GenerationSettings d;
     ResizeChannelList(d, 2);
     d.channels = 2;
     d.channel_list[0].waveform = static_cast<int16_t>(waveform);
@@ -334,7 +334,7 @@ Data SweepSetup(int waveform, int sweep, float item1, float item2)
 
 TEST(FrequencySweeps, FollowTypeAndUnit)
 {
-    Data d = SweepSetup(kSine, 1, 100, 200);
+    GenerationSettings d = SweepSetup(kSine, 1, 100, 200);
     d.channel_list[1].sweep_item1 = 100;                 // no sweep: untouched
     ASSERT_EQ(ConvertFrequencySweeps(d, 0, 0, 0, 1), 1); // Hz -> sec
     const ChannelSetting& c = d.channel_list[0];
@@ -347,7 +347,7 @@ TEST(FrequencySweeps, FollowTypeAndUnit)
     EXPECT_EQ(SweepUnitTextId(c), 42014);
     EXPECT_EQ(d.channel_list[1].sweep_item1, 100.0f);
 
-    Data k = SweepSetup(kSine, 1, 100, 200);
+    GenerationSettings k = SweepSetup(kSine, 1, 100, 200);
     ASSERT_EQ(ConvertFrequencySweeps(k, 0, 0, 1, 0), 1); // Hz -> kHz
     EXPECT_EQ(k.channel_list[0].sweep_item1, ParseNumber("0.1000"));
     EXPECT_EQ(k.channel_list[0].sweep_item2, ParseNumber("0.2000"));
@@ -356,13 +356,13 @@ TEST(FrequencySweeps, FollowTypeAndUnit)
 
 TEST(FrequencySweeps, OnlySineFrequencySweepsAndNoDivisionByZero)
 {
-    Data square = SweepSetup(kSquare, 1, 20, 80);
+    GenerationSettings square = SweepSetup(kSquare, 1, 20, 80);
     EXPECT_EQ(ConvertFrequencySweeps(square, 0, 0, 0, 1), 0);
     EXPECT_EQ(square.channel_list[0].sweep_item1, 20.0f);
-    Data amp = SweepSetup(kSine, 2, 1, 5);
+    GenerationSettings amp = SweepSetup(kSine, 2, 1, 5);
     EXPECT_EQ(ConvertFrequencySweeps(amp, 0, 0, 0, 1), 0);
 
-    Data zero = SweepSetup(kSine, 1, 0, 50);
+    GenerationSettings zero = SweepSetup(kSine, 1, 0, 50);
     ASSERT_EQ(ConvertFrequencySweeps(zero, 0, 0, 0, 1), 1);
     EXPECT_EQ(zero.channel_list[0].sweep_item1, 0.0f);
     EXPECT_EQ(zero.channel_list[0].sweep_item2, 0.02f);
@@ -385,7 +385,7 @@ TEST(LevelSweep, ConvertsAmplitudeAndOffsetSweeps)
         {"offset 0..10", 3, 10, 0, 5, 10, 32768, 65536, 5, 10},
     };
     for (const Case& c : cases) {
-        Data d = SweepSetup(kSine, c.sweep, c.item1, c.item2);
+        GenerationSettings d = SweepSetup(kSine, c.sweep, c.item1, c.item2);
         EXPECT_EQ(ConvertLevelSweep(d, 0, 0, 1, c.max, c.min), 0);
         EXPECT_EQ(d.channel_list[0].sweep_item1, c.lsb1) << c.what;
         EXPECT_EQ(d.channel_list[0].sweep_item2, c.lsb2) << c.what;
@@ -397,14 +397,14 @@ TEST(LevelSweep, ConvertsAmplitudeAndOffsetSweeps)
 
 TEST(LevelSweep, SameUnitReformatsOtherChannelsUntouched)
 {
-    Data d = SweepSetup(kSine, 2, 1.23456f, 2.5f);
+    GenerationSettings d = SweepSetup(kSine, 2, 1.23456f, 2.5f);
     ConvertLevelSweep(d, 0, 0, 0, 10, -10);
     EXPECT_EQ(d.channel_list[0].sweep_item1, 1.235f);
-    Data lsb = SweepSetup(kSine, 3, 100.5f, 7);
+    GenerationSettings lsb = SweepSetup(kSine, 3, 100.5f, 7);
     ConvertLevelSweep(lsb, 0, 1, 1, 10, -10);
     EXPECT_EQ(lsb.channel_list[0].sweep_item1, 101.0f);
 
-    Data square = SweepSetup(kSquare, 1, 1.23456f, 2);
+    GenerationSettings square = SweepSetup(kSquare, 1, 1.23456f, 2);
     ConvertLevelSweep(square, 0, 0, 1, 10, -10);
     EXPECT_EQ(square.channel_list[0].sweep_item1, 1.23456f);
     EXPECT_EQ(ConvertLevelSweep(square, 7, 0, 1, 10, -10), 0);

@@ -48,8 +48,8 @@ std::string Join(const std::vector<std::string>& lines)
 
 // Three channels of 4 frames: channel j of frame i holds i + j / 10.
 struct ThreeChannels {
-    Data settings;
-    GData output;
+    GenerationSettings settings;
+    OutputBuffer output;
     ThreeChannels()
     {
         settings.channels = 3;
@@ -131,9 +131,9 @@ TEST_F(DataCsv, RowCountFollowsTheWaveCount)
                  // more than the buffer holds: rows stop at its end
                  {200000, 2.0f, "144,1,400000", 262144}};
     for (const auto& c : cases) {
-        Data s;
+        GenerationSettings s;
         s.data_num = c.data_num;
-        GData out;
+        OutputBuffer out;
         out.wave_count = c.wave_count;
         ASSERT_EQ(WriteChannelCsv(Path("w.csv"), s, out, 0), 0);
         const std::string bytes = ReadBytes(Path("w.csv"));
@@ -370,7 +370,7 @@ TEST_F(DataCsv, ApplyLoadedChannelsCopiesAllButTheRangeAndReloads)
     ThreeChannels t;
     ASSERT_EQ(WriteAllChannelsCsv(Path("wave.csv"), t.settings, t.output), 0);
 
-    Data loaded;
+    GenerationSettings loaded;
     ResizeChannelList(loaded, 3);
     for (ChannelSetting& c : loaded.channel_list) {
         c.range = 50;
@@ -380,7 +380,7 @@ TEST_F(DataCsv, ApplyLoadedChannelsCopiesAllButTheRangeAndReloads)
     }
     loaded.channel_list[1].waveform = kArbitrary;
     loaded.channel_list[1].set_path("wave.csv"); // relative: found beside the settings file
-    Data document;
+    GenerationSettings document;
     ResizeChannelList(document, 3);
     document.channel_list[1].arbitrary = Filled(-7.0f);
 
@@ -447,9 +447,9 @@ TEST_F(DataCsv, FailedWritesKeepTheOldFile)
     const std::string csv = Put("keep.csv", "old data\r\n");
     const std::string ini = Put("keep.ini", "old settings\r\n");
     ::chmod(csv.c_str(), 0640);
-    Data s;
+    GenerationSettings s;
     s.data_num = 100000;
-    GData out;
+    OutputBuffer out;
 
     struct rlimit saved;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);

@@ -79,8 +79,8 @@ TEST(Writers, RefuseWhatIsNoRegularFileWithoutWaiting)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string link = dir.path() + "/link.ini";
     ASSERT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
-    Data s;
-    GData out;
+    GenerationSettings s;
+    OutputBuffer out;
     ASSERT_TRUE(BuildOutput(s, out));
     const int refused = result::kFilePath & 0xff;
     for (const std::string& path : {fifo, link, std::string("/dev/null")}) {
@@ -118,7 +118,7 @@ TEST(Writers, WriteAPipeInPlaceWhenAllowed)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] { received = ReadBytes(fifo); });
-    Data s;
+    GenerationSettings s;
     EXPECT_EQ(WriteSettingsFile(fifo, s, 1, nullptr, Special::kAllow), result::kOk);
     reader.join();
     EXPECT_EQ(received, SettingsText(s, 1));
@@ -133,7 +133,7 @@ TEST(SettingsText, NoValueEverSpansTwoLines)
     TempDir dir;
     const std::string path = dir.path() + "/set-up.ini";
     WriteBytes(path, "old");
-    Data clean;
+    GenerationSettings clean;
     ResizeChannelList(clean, 2);
     clean.channels = 2;
     clean.channel_list[0].waveform = kArbitrary;
@@ -142,15 +142,18 @@ TEST(SettingsText, NoValueEverSpansTwoLines)
     for (const char* brk : {"\r\n", "\n", "\r"}) {
         const struct {
             const char* field;
-            std::function<void(Data&)> set;
+            std::function<void(GenerationSettings&)> set;
         } fields[] = {
-            {"devname", [&](Data& s) { s.devname = std::string("AO") + brk + "X"; }},
-            {"devname_name", [&](Data& s) { s.devname_name = std::string("DAC000") + brk + "1"; }},
+            {"devname", [&](GenerationSettings& s) { s.devname = std::string("AO") + brk + "X"; }},
+            {"devname_name",
+             [&](GenerationSettings& s) { s.devname_name = std::string("DAC000") + brk + "1"; }},
             {"data_filepath",
-             [&](Data& s) { s.channel_list[0].set_path(std::string("/tmp/a") + brk + "b.csv"); }},
+             [&](GenerationSettings& s) {
+                 s.channel_list[0].set_path(std::string("/tmp/a") + brk + "b.csv");
+             }},
         };
         for (const auto& f : fields) {
-            Data s = clean;
+            GenerationSettings s = clean;
             f.set(s);
             FileReport report;
             EXPECT_EQ(WriteSettingsFile(path, s, 1, &report), result::kFilePath) << f.field;

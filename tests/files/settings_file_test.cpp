@@ -28,9 +28,9 @@ std::string Join(const std::vector<std::string>& lines, const char* eol = "\r\n"
 
 // Two channels, auto burst, the second arbitrary and numbered apart from its
 // position.
-Data Sample()
+GenerationSettings Sample()
 {
-    Data s;
+    GenerationSettings s;
     s.devname = "SIM-DA16";
     s.devname_name = "DAC000";
     s.channels = 2;
@@ -138,7 +138,7 @@ class SettingsFile : public ::testing::Test {
   protected:
     std::string Path(const char* name) const { return dir_.path() + "/" + name; }
     // Reads `content` into fresh defaults.
-    int Read(const std::string& content, Data& s, int16_t& mode)
+    int Read(const std::string& content, GenerationSettings& s, int16_t& mode)
     {
         WriteBytes(Path("in.ini"), content);
         return ReadSettingsFile(Path("in.ini"), s, mode);
@@ -154,9 +154,9 @@ TEST_F(SettingsFile, WritesTheFormatByteForByte)
 
 TEST_F(SettingsFile, ReadsBackWhatItWrites)
 {
-    const Data want = Sample();
+    const GenerationSettings want = Sample();
     ASSERT_EQ(WriteSettingsFile(Path("out.ini"), want, 1), 0);
-    Data got;
+    GenerationSettings got;
     int16_t mode = 0;
     ASSERT_EQ(ReadSettingsFile(Path("out.ini"), got, mode), 0);
     EXPECT_EQ(mode, 1);
@@ -177,7 +177,7 @@ TEST_F(SettingsFile, ReadsBackWhatItWrites)
     for (size_t k = 0; k < 2; ++k)
         ExpectSameChannel(got.channel_list[k], want.channel_list[k]);
     // LF line ends read the same.
-    Data lf;
+    GenerationSettings lf;
     ASSERT_EQ(Read(Join(kSampleLines, "\n"), lf, mode), 0);
     ExpectSameChannel(lf.channel_list[1], want.channel_list[1]);
 }
@@ -185,7 +185,7 @@ TEST_F(SettingsFile, ReadsBackWhatItWrites)
 TEST_F(SettingsFile, LineThirteenFollowsTheBurstType)
 {
     for (int16_t type : {0, 1, 2, 3}) {
-        Data s;
+        GenerationSettings s;
         s.oscillation_type = type;
         s.oscillation_stop_wave_num = 6;
         s.oscillation_stop_time = 1.5f;
@@ -195,7 +195,7 @@ TEST_F(SettingsFile, LineThirteenFollowsTheBurstType)
                                      ? "\r\noscillation_wave_num,2\r\noscillation_stop_wave_num,6\r\n"
                                      : "\r\noscillation_wave_num,2\r\noscillation_stop_time,1.500000\r\n";
         EXPECT_NE(bytes.find(want), std::string::npos) << type;
-        Data back;
+        GenerationSettings back;
         int16_t mode;
         ASSERT_EQ(ReadSettingsFile(Path("b.ini"), back, mode), 0);
         EXPECT_EQ(back.oscillation_stop_wave_num, type == 1 ? 6 : 2) << type;
@@ -209,7 +209,7 @@ TEST_F(SettingsFile, ReadsByPositionNotByKey)
     for (std::string& l : lines)
         if (l.find(',') != std::string::npos)
             l = "x" + l.substr(l.find(',')); // every key misspelled
-    Data s;
+    GenerationSettings s;
     int16_t mode;
     ASSERT_EQ(Read(Join(lines), s, mode), 0);
     EXPECT_EQ(s.data_num, 400);
@@ -218,7 +218,7 @@ TEST_F(SettingsFile, ReadsByPositionNotByKey)
     // One line missing shifts everything after it: repeat_times takes the clock type.
     lines = kSampleLines;
     lines.erase(lines.begin() + 12);
-    Data shifted;
+    GenerationSettings shifted;
     ASSERT_EQ(Read(Join(lines), shifted, mode), 0);
     EXPECT_EQ(shifted.oscillation_stop_wave_num, 5);
     EXPECT_EQ(shifted.repeat_times, 1);
@@ -230,14 +230,14 @@ TEST_F(SettingsFile, LongTextUnderAShortKeyWritesALineThatReadsBack)
 {
     std::vector<std::string> lines = kSampleLines;
     lines[5] = "devname," + std::string(600, 'd'); // the devname_name line
-    Data s;
+    GenerationSettings s;
     int16_t mode;
     ASSERT_EQ(Read(Join(lines), s, mode), 0);
     ASSERT_EQ(WriteSettingsFile(Path("out.ini"), s, mode), 0);
     const std::string written = ReadBytes(Path("out.ini"));
     for (size_t at = 0, end; (end = written.find("\r\n", at)) != std::string::npos; at = end + 2)
         EXPECT_LE(end - at, Line::kMaxLineChars);
-    Data back;
+    GenerationSettings back;
     ASSERT_EQ(ReadSettingsFile(Path("out.ini"), back, mode), 0);
     EXPECT_EQ(SettingsText(back, mode), written);
     EXPECT_EQ(back.devname_name, std::string(Line::kMaxLineChars - 13, 'd'));
@@ -248,7 +248,7 @@ TEST_F(SettingsFile, OlderVersionsLackTheDataCountLines)
     std::vector<std::string> lines = kSampleLines;
     lines[1] = "Version,101";
     lines.erase(lines.begin() + 17, lines.begin() + 19);
-    Data s;
+    GenerationSettings s;
     int16_t mode;
     ASSERT_EQ(Read(Join(lines), s, mode), 0);
     EXPECT_EQ(s.flag_data_num, 0);
@@ -269,7 +269,7 @@ TEST_F(SettingsFile, VersionOneMovesTheConstantLevelToTheOffset)
     lines[24 - 2] = "amplitude,3.5";
     for (const auto& c : cases) {
         lines[1] = c.line2;
-        Data s;
+        GenerationSettings s;
         int16_t mode;
         ASSERT_EQ(Read(Join(lines), s, mode), 0);
         EXPECT_FLOAT_EQ(s.channel_list[0].offset, c.moved ? 3.5f : -1.25f) << c.line2;
@@ -285,12 +285,12 @@ TEST_F(SettingsFile, ChannelCountResizesTheListAndBoundsTheSections)
     for (int i = 0; i < 15; ++i)
         three.push_back(kSampleLines[19 + i]); // a third section like the first
     int16_t mode;
-    Data grown;
+    GenerationSettings grown;
     ASSERT_EQ(Read(Join(three), grown, mode), 0);
     ASSERT_EQ(grown.channel_list.size(), 3u);
     ExpectSameChannel(grown.channel_list[2], Sample().channel_list[0]);
 
-    Data four;
+    GenerationSettings four;
     ResizeChannelList(four, 4);
     ASSERT_EQ(Read(Join(kSampleLines), four, mode), 0);
     EXPECT_EQ(four.channel_list.size(), 2u);
@@ -306,7 +306,7 @@ TEST_F(SettingsFile, RefusesChannelCountsNoSetUpCanHold)
     for (const auto& c : cases) {
         std::vector<std::string> lines = kSampleLines;
         lines[6] = std::string("channels,") + c.value;
-        Data s;
+        GenerationSettings s;
         s.devname = "untouched";
         int16_t mode = 9;
         ASSERT_EQ(Read(Join(lines), s, mode), c.result) << c.value;
@@ -323,7 +323,7 @@ TEST_F(SettingsFile, RefusesChannelCountsNoSetUpCanHold)
 
 TEST_F(SettingsFile, FailuresLeaveTheSettingsAlone)
 {
-    Data s;
+    GenerationSettings s;
     s.devname = "untouched";
     int16_t mode = 9;
     EXPECT_EQ(ReadSettingsFile(Path("missing.ini"), s, mode), result::kFilePath);
@@ -371,7 +371,7 @@ TEST_F(SettingsFile, ReadsTextAsItReadsTheFile)
 {
     for (const std::string& content :
          {Join(kSampleLines), Join(kSampleLines, "\n").substr(0, 300), std::string()}) {
-        Data from_file, from_text;
+        GenerationSettings from_file, from_text;
         int16_t file_mode = 0, text_mode = 0;
         ASSERT_EQ(Read(content, from_file, file_mode), ReadSettingsText(content, from_text, text_mode));
         EXPECT_EQ(SettingsText(from_file, file_mode), SettingsText(from_text, text_mode));
@@ -384,7 +384,7 @@ TEST_F(SettingsFile, RefusesToReplaceAReadOnlyFile)
 {
     WriteBytes(Path("kept.ini"), "old\r\n");
     ASSERT_EQ(::chmod(Path("kept.ini").c_str(), 0444), 0);
-    Data s;
+    GenerationSettings s;
     FileReport report;
     EXPECT_EQ(WriteSettingsFile(Path("kept.ini"), s, 0, &report), result::kFilePath);
     EXPECT_EQ(report.failure, std::strerror(EACCES));
@@ -399,14 +399,14 @@ TEST_F(SettingsFile, ToleratesForeignAndTruncatedContent)
     // The identification may sit between other text.
     std::vector<std::string> lines = kSampleLines;
     lines[0] = "## Generator Waveform ##";
-    Data s;
+    GenerationSettings s;
     ASSERT_EQ(Read(Join(lines), s, mode), 0);
     EXPECT_EQ(s.data_num, 400);
 
     // A file that ends after line 10 loads with the rest empty.
     lines = kSampleLines;
     lines.resize(10);
-    Data cut;
+    GenerationSettings cut;
     ASSERT_EQ(Read(Join(lines), cut, mode), 0);
     EXPECT_FLOAT_EQ(cut.frequency, 12.5f);
     EXPECT_EQ(cut.oscillation_type, 0);
@@ -422,7 +422,7 @@ TEST_F(SettingsFile, ToleratesForeignAndTruncatedContent)
     lines[4] = "devname,SIM,DA16";
     lines[6] = "channels,,2";
     lines[49] = "data_filepath,/data/a,b.csv";
-    Data commas;
+    GenerationSettings commas;
     ASSERT_EQ(Read(Join(lines), commas, mode), 0);
     EXPECT_EQ(commas.devname, "SIM");
     EXPECT_EQ(commas.channels, 2);
@@ -430,7 +430,7 @@ TEST_F(SettingsFile, ToleratesForeignAndTruncatedContent)
 
     // A data CSV passes the identification test and is read by position: its
     // third row gives the channel count.
-    Data csv;
+    GenerationSettings csv;
     ASSERT_EQ(Read(Join({"Generator Waveform", "Version,Channels,Number", "144,3,3", "Data",
                          "1.000,1.000,1.000,", "2.000,2.000,2.000,", "3.000,2.000,1.000,"}),
                    csv, mode),
@@ -445,7 +445,7 @@ TEST_F(SettingsFile, LongLinesCountOnceAndLongPathsAreDropped)
     std::vector<std::string> lines = kSampleLines;
     lines[49] = "data_filepath,/" + std::string(700, 'p');
     lines.push_back("[CH 2]"); // beyond the sections: ignored
-    Data s;
+    GenerationSettings s;
     int16_t mode;
     FileReport report;
     WriteBytes(Path("long.ini"), Join(lines));
@@ -461,7 +461,7 @@ TEST_F(SettingsFile, LongLinesCountOnceAndLongPathsAreDropped)
     EXPECT_TRUE(report.long_paths.empty());
 
     lines[4] = "devname," + std::string(2000, 'd');
-    Data d;
+    GenerationSettings d;
     ASSERT_EQ(Read(Join(lines), d, mode), 0);
     EXPECT_EQ(d.devname.size(), 510u - 8);
     EXPECT_EQ(d.devname_name, "DAC000"); // the next line is still line 6
@@ -473,7 +473,7 @@ TEST_F(SettingsFile, ArbitraryChannelWithoutItsPathLine)
 {
     std::vector<std::string> lines = kSampleLines;
     lines.pop_back();
-    Data s;
+    GenerationSettings s;
     int16_t mode;
     ASSERT_EQ(Read(Join(lines), s, mode), 0);
     EXPECT_EQ(s.channel_list[1].waveform, kArbitrary);

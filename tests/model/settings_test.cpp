@@ -9,7 +9,7 @@ using namespace orvane;
 
 TEST(Settings, DefaultsDescribeOneSineChannel)
 {
-    Data d;
+    GenerationSettings d;
     EXPECT_EQ(d.channels, 1);
     ASSERT_EQ(d.channel_list.size(), 1u);
     const ChannelSetting& c = d.channel_list[0];
@@ -30,13 +30,13 @@ TEST(Settings, DefaultsDescribeOneSineChannel)
 
 TEST(Settings, CopiesAreWholeValues)
 {
-    Data a;
+    GenerationSettings a;
     auto data = std::make_shared<PeriodTable>();
     (*data)[123] = 4.5f;
     a.channel_list[0].arbitrary = data;
     a.channel_list[0].set_path("/tmp/x.csv");
     a.devname = "AO-1616";
-    Data b = a;
+    GenerationSettings b = a;
     // Imported data is shared by the copies, never changed in place: an
     // import replaces it.
     EXPECT_EQ(b.channel_list[0].arbitrary.get(), data.get());
@@ -51,10 +51,10 @@ TEST(Settings, CopiesAreWholeValues)
 TEST(Settings, ASetUpIsAFewKilobytes)
 {
     // Transactions snapshot and restore a whole set-up by copying it.
-    Data d;
+    GenerationSettings d;
     ResizeChannelList(d, kMaxChannels);
     EXPECT_LT(sizeof(ChannelSetting), 1024u);
-    EXPECT_LT(sizeof(Data) + d.channel_list.capacity() * sizeof(ChannelSetting), 16u * 1024u);
+    EXPECT_LT(sizeof(GenerationSettings) + d.channel_list.capacity() * sizeof(ChannelSetting), 16u * 1024u);
 }
 
 TEST(Settings, PathMustFitInItsArray)
@@ -68,7 +68,7 @@ TEST(Settings, PathMustFitInItsArray)
 
 TEST(Settings, AddChannelsContinuesNumberingWithRangeOfChannelZero)
 {
-    Data d;
+    GenerationSettings d;
     d.channel_list[0].range = 100;
     EXPECT_EQ(AddChannels(3, 0, d), 3);
     ASSERT_EQ(d.channel_list.size(), 4u);
@@ -81,7 +81,7 @@ TEST(Settings, AddChannelsContinuesNumberingWithRangeOfChannelZero)
 
 TEST(Settings, ChannelListNeverExceedsSixteenRecords)
 {
-    Data d;
+    GenerationSettings d;
     EXPECT_EQ(AddChannels(100, 0, d), 15);
     EXPECT_EQ(d.channel_list.size(), 16u);
     ResizeChannelList(d, 32767);
@@ -92,7 +92,7 @@ TEST(Settings, ChannelListNeverExceedsSixteenRecords)
 
 TEST(Settings, ShrinkKeepsFirstRecords)
 {
-    Data d;
+    GenerationSettings d;
     AddChannels(3, 0, d);
     d.channel_list[1].amplitude = 3.0f;
     ResizeChannelList(d, 2);
@@ -102,14 +102,14 @@ TEST(Settings, ShrinkKeepsFirstRecords)
 
 TEST(Settings, CoerceToBasic)
 {
-    Data d;
+    GenerationSettings d;
     EXPECT_EQ(CoerceToBasic(d), 0);
 
     d.channel_list[0].duty = 49.99f;
     EXPECT_EQ(CoerceToBasic(d), 27000);
     EXPECT_FLOAT_EQ(d.channel_list[0].duty, 50.0f);
 
-    Data three;
+    GenerationSettings three;
     AddChannels(2, 0, three);
     three.channels = 3;
     three.channel_list[2].amplitude = 7.0f;
@@ -131,7 +131,7 @@ TEST(Settings, CoerceToBasic)
     EXPECT_EQ(c.sweep_time, 1);
     EXPECT_EQ(c.freqrate, 0);
 
-    Data empty;
+    GenerationSettings empty;
     empty.channel_list.clear();
     EXPECT_EQ(CoerceToBasic(empty), 27000);
     EXPECT_EQ(empty.channel_list.size(), 1u);
@@ -161,10 +161,10 @@ TEST(Settings, RangeTable)
 
 TEST(Settings, PenTableWrapsEverySixteenChannels)
 {
-    EXPECT_EQ(Write_Data::pen(0).color, 0xFF7F50u);
-    EXPECT_EQ(Write_Data::pen(15).color, 0xFF1493u);
-    EXPECT_EQ(Write_Data::pen(16).color, Write_Data::pen(0).color);
-    for (const PenEntry& p : Write_Data::pens()) {
+    EXPECT_EQ(PenTable::pen(0).color, 0xFF7F50u);
+    EXPECT_EQ(PenTable::pen(15).color, 0xFF1493u);
+    EXPECT_EQ(PenTable::pen(16).color, PenTable::pen(0).color);
+    for (const PenEntry& p : PenTable::pens()) {
         EXPECT_EQ(p.width, 2);
         EXPECT_EQ(p.style, 0);
     }

@@ -204,7 +204,7 @@ const std::vector<Case>& Cases()
          },
          [](S s) { return s.ResetToDefault(); }, 0,
          [](S s, R r) {
-             const Data defaults;
+             const GenerationSettings defaults;
              EXPECT_EQ(r.mode, 1);
              EXPECT_EQ(r.settings.channels, 1);
              EXPECT_EQ(r.settings.frequency, defaults.frequency);

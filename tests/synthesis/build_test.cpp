@@ -23,8 +23,8 @@ class BuildTest : public ::testing::Test {
     }
     // Entry `i` of record `c`'s table as the last build made it.
     float T(int c, int i) const { return out->TableEntry(c, i); }
-    Data s;
-    std::unique_ptr<GData> out = std::make_unique<GData>();
+    GenerationSettings s;
+    std::unique_ptr<OutputBuffer> out = std::make_unique<OutputBuffer>();
 };
 
 std::shared_ptr<const PeriodTable> Shared(const PeriodTable& t)
@@ -33,7 +33,7 @@ std::shared_ptr<const PeriodTable> Shared(const PeriodTable& t)
 }
 
 // The build's own tables, by record, as the plain reference reads them.
-std::vector<std::vector<float>> OwnTables(const Data& d, const GData& out)
+std::vector<std::vector<float>> OwnTables(const GenerationSettings& d, const OutputBuffer& out)
 {
     std::vector<std::vector<float>> own;
     for (size_t c = 0; c < d.channel_list.size(); ++c)
@@ -41,7 +41,7 @@ std::vector<std::vector<float>> OwnTables(const Data& d, const GData& out)
     return own;
 }
 
-void SetChannels(Data& s, int n)
+void SetChannels(GenerationSettings& s, int n)
 {
     ResizeChannelList(s, n);
     s.channels = static_cast<int16_t>(n);
@@ -65,7 +65,7 @@ TEST_F(BuildTest, SolveTimingCases)
         {0.09f, 0, 0, 1000, 0.0f, 0.09f},       {NAN, 0, 0, 1000, 0.0f, NAN},
     };
     for (const Case& c : cases) {
-        Data d;
+        GenerationSettings d;
         d.frequency = c.frequency;
         d.frequency_type = c.type;
         d.frequency_unit = c.unit;
@@ -99,7 +99,7 @@ TEST_F(BuildTest, SolveTimingLimits)
     EXPECT_FALSE(SolveTiming(s, 1).ok);
 
     // 16 channels, 1000 samples, auto burst 10 + 10 exceed the memory.
-    Data big;
+    GenerationSettings big;
     SetChannels(big, 16);
     big.oscillation_type = kAutoBurst;
     big.oscillation_wave_num = 10;
@@ -113,7 +113,7 @@ TEST_F(BuildTest, SolveTimingLimits)
     EXPECT_FALSE(SolveTiming(big, 1).ok);
 
     // Trigger burst: W = f * stop time + waves.
-    Data trig;
+    GenerationSettings trig;
     trig.frequency = 100.0f;
     trig.oscillation_type = kTriggerBurstRising;
     trig.oscillation_stop_time = 0.5f;
@@ -127,7 +127,7 @@ TEST_F(BuildTest, ChannelCountsTheBufferCannotHoldAreRefusedUntouched)
 {
     ASSERT_TRUE(SolveTiming(s, 1).ok);
     ASSERT_TRUE(BuildOutput(s, *out));
-    const Data before = s;
+    const GenerationSettings before = s;
     const std::vector<float> samples = out->samples;
     const uint32_t noise = NoiseState();
     for (int channels : {0, -3, 2, 17, 300}) {
@@ -209,9 +209,9 @@ TEST_F(BuildTest, AutoBurstStartsWithThePause)
     ASSERT_TRUE(BuildOutput(s, *out));
     EXPECT_FLOAT_EQ(out->wave_count, 4.0f);
     const int block = 2 * 1000;
-    Data plain = s;
+    GenerationSettings plain = s;
     plain.oscillation_type = kNoBurst;
-    auto base = std::make_unique<GData>();
+    auto base = std::make_unique<OutputBuffer>();
     ASSERT_TRUE(BuildOutput(plain, *base));
     for (int i = 0; i < 2 * block; ++i)
         ASSERT_EQ(out->samples[i], base->samples[i % 2]) << i;
@@ -259,9 +259,9 @@ TEST_F(BuildTest, BurstTooLongKeepsTheBaseBlock)
     EXPECT_FALSE(BuildOutput(s, *out));
     EXPECT_FALSE(out->built); // nothing to draw or output as this set-up
     EXPECT_FLOAT_EQ(out->wave_count, 20.0f);
-    Data plain = s;
+    GenerationSettings plain = s;
     plain.oscillation_type = kNoBurst;
-    auto base = std::make_unique<GData>();
+    auto base = std::make_unique<OutputBuffer>();
     ASSERT_TRUE(BuildOutput(plain, *base));
     EXPECT_TRUE(std::equal(base->samples.begin(), base->samples.begin() + 16000, out->samples.begin()));
 }
@@ -291,7 +291,7 @@ TEST_F(BuildTest, SamplesThatAreNotFiniteFailTheBuild)
         for (const int16_t burst : {kNoBurst, kAutoBurst}) {
             for (const int threads : {1, 0}) {
                 SetSynthesisThreads(threads);
-                Data d;
+                GenerationSettings d;
                 SetChannels(d, 3);
                 d.oscillation_type = burst;
                 d.channel_list[1].waveform = c.waveform;
@@ -304,7 +304,7 @@ TEST_F(BuildTest, SamplesThatAreNotFiniteFailTheBuild)
     }
     // The check sees every frame: a table that is finite but for the entry
     // the last frame reads.
-    Data d;
+    GenerationSettings d;
     d.channel_list[0].waveform = kArbitrary;
     ASSERT_TRUE(BuildOutput(d, *out));
     auto data = std::make_unique<PeriodTable>();
@@ -342,7 +342,7 @@ TEST_F(BuildTest, UncheckedCountsStayInsideTheBuffer)
         {kNoBurst, 0, 0, 1.0f, 1.0f, -2147483647 - 1, true},
     };
     for (const Case& c : cases) {
-        Data d;
+        GenerationSettings d;
         d.oscillation_type = c.type;
         d.oscillation_wave_num = c.waves;
         d.oscillation_stop_wave_num = c.stop;
@@ -363,7 +363,7 @@ TEST_F(BuildTest, UncheckedCountsStayInsideTheBuffer)
         }
     }
     // Sweep times whose least common multiple does not fit in 32 bits.
-    Data d;
+    GenerationSettings d;
     SetChannels(d, 6);
     const int16_t primes[] = {32749, 32719, 32717, 32713, 32707, 32693};
     for (int c = 0; c < 6; ++c) {
@@ -377,9 +377,9 @@ TEST_F(BuildTest, UncheckedCountsStayInsideTheBuffer)
 }
 
 // A set-up with every kind of channel.
-Data Mixed(int burst)
+GenerationSettings Mixed(int burst)
 {
-    Data d;
+    GenerationSettings d;
     SetChannels(d, 16);
     for (int c = 0; c < 16; ++c) {
         ChannelSetting& ch = d.channel_list[c];
@@ -413,7 +413,7 @@ Data Mixed(int burst)
 TEST_F(BuildTest, ParallelVectorBuildAgreesWithThePlainOne)
 {
     for (int burst : {0, 1}) {
-        Data d = Mixed(burst);
+        GenerationSettings d = Mixed(burst);
         ASSERT_TRUE(SolveTiming(d, 1).ok);
         const uint32_t start = NoiseState();
 
@@ -453,7 +453,7 @@ TEST_F(BuildTest, ParallelVectorBuildAgreesWithThePlainOne)
 
 TEST_F(BuildTest, ThreadCountsAndVectorsGiveTheSameBuffer)
 {
-    Data d = Mixed(1);
+    GenerationSettings d = Mixed(1);
     ASSERT_TRUE(SolveTiming(d, 1).ok);
     const auto noise_tables =
         static_cast<uint64_t>(std::count_if(d.channel_list.begin(), d.channel_list.end(),
@@ -469,7 +469,7 @@ TEST_F(BuildTest, ThreadCountsAndVectorsGiveTheSameBuffer)
     for (const Mode& m : modes) {
         SetSynthesisThreads(m.threads);
         SetSynthesisVectorised(m.vectors);
-        Data copy = d;
+        GenerationSettings copy = d;
         ASSERT_TRUE(BuildOutput(copy, *out));
         buffers.push_back(out->samples);
         states.push_back(NoiseState());
@@ -506,7 +506,7 @@ TEST_F(BuildTest, BlockAgreesWithTheTablesForEveryLayout)
     const Case cases[] = {{16, 16, 1000, 1}, {16, 16, 1000, 2}, {16, 16, 1000, 16}, {4, 3, 30000, 3},
                           {2, 2, 100000, 8}, {5, 1, 262144, 4}, {7, 7, 777, 5}};
     for (const Case& k : cases) {
-        Data d;
+        GenerationSettings d;
         ResizeChannelList(d, k.records);
         d.channels = static_cast<int16_t>(k.channels);
         d.frequency = 0.1f;
@@ -546,7 +546,7 @@ TEST_F(BuildTest, TablesAreSharedByWhatDefinesThem)
     s.channel_list[1].waveform = kSquare;
     s.channel_list[2].waveform = kNoise;
     ASSERT_TRUE(BuildOutput(s, *out));
-    auto other = std::make_unique<GData>();
+    auto other = std::make_unique<OutputBuffer>();
     ASSERT_TRUE(BuildOutput(s, *other));
     EXPECT_EQ(other->tables[0], out->tables[0]);
     EXPECT_EQ(other->tables[1], out->tables[1]);

@@ -24,27 +24,31 @@ struct Case {
     const char* name;
     int channels;
     float frequency;
-    std::function<void(Data&)> set;
+    std::function<void(GenerationSettings&)> set;
     std::vector<Expected> notices;
 };
 
 TEST(Fidelity, NoticesOfBuiltSetUps)
 {
     const Case cases[] = {
-        {"default sine", 1, 1.0f, [](Data&) {}, {}},
-        {"full-scale sine is not clipped", 1, 1.0f, [](Data& s) { s.channel_list[0].amplitude = 10.0f; }, {}},
-        {"10 kHz sine, 10 points", 1, 10000.0f, [](Data&) {}, {}},
+        {"default sine", 1, 1.0f, [](GenerationSettings&) {}, {}},
+        {"full-scale sine is not clipped",
+         1,
+         1.0f,
+         [](GenerationSettings& s) { s.channel_list[0].amplitude = 10.0f; },
+         {}},
+        {"10 kHz sine, 10 points", 1, 10000.0f, [](GenerationSettings&) {}, {}},
         {"10 kHz, frequency x3",
          1,
          10000.0f,
-         [](Data& s) { s.channel_list[0].freqrate = 2; },
+         [](GenerationSettings& s) { s.channel_list[0].freqrate = 2; },
          {{0, FidelityKind::kFewPoints, 10.0 / 3.0}}},
         // The users' set-up: a sweep over 10 waves makes the others run 10
         // periods in the 10 points of a block: square and triangle play DC.
         {"1 kHz with a frequency sweep over 10 waves",
          3,
          1000.0f,
-         [](Data& s) {
+         [](GenerationSettings& s) {
              ChannelSetting& sweep = s.channel_list[0];
              sweep.sweep = 1;
              sweep.sweep_time = 10;
@@ -59,7 +63,7 @@ TEST(Fidelity, NoticesOfBuiltSetUps)
         {"amplitude sweep of 3 waves at 1 kHz",
          1,
          1000.0f,
-         [](Data& s) {
+         [](GenerationSettings& s) {
              s.channel_list[0].sweep = 2;
              s.channel_list[0].sweep_time = 3;
          },
@@ -67,7 +71,7 @@ TEST(Fidelity, NoticesOfBuiltSetUps)
         {"duty sweep of 2 waves at 1 kHz keeps 5 points",
          1,
          1000.0f,
-         [](Data& s) {
+         [](GenerationSettings& s) {
              s.channel_list[0].waveform = kSquare;
              s.channel_list[0].sweep = 1;
              s.channel_list[0].sweep_time = 2;
@@ -76,7 +80,7 @@ TEST(Fidelity, NoticesOfBuiltSetUps)
         {"constant and noise have no period",
          2,
          10000.0f,
-         [](Data& s) {
+         [](GenerationSettings& s) {
              s.channel_list[0].waveform = kConstant;
              s.channel_list[1].waveform = kNoise;
              s.channel_list[1].amplitude = 1.0f;
@@ -87,7 +91,7 @@ TEST(Fidelity, NoticesOfBuiltSetUps)
         {"amplitude + offset beyond +-10 V",
          2,
          1.0f,
-         [](Data& s) {
+         [](GenerationSettings& s) {
              s.channel_list[1].amplitude = 8.0f;
              s.channel_list[1].offset = 3.0f;
          },
@@ -95,7 +99,7 @@ TEST(Fidelity, NoticesOfBuiltSetUps)
         {"a sine below 0 on 0..10 V",
          1,
          1.0f,
-         [](Data& s) {
+         [](GenerationSettings& s) {
              s.channel_list[0].range = 50;
              s.channel_list[0].amplitude = 5.0f;
          },
@@ -103,7 +107,7 @@ TEST(Fidelity, NoticesOfBuiltSetUps)
         {"a constant above its range",
          1,
          1.0f,
-         [](Data& s) {
+         [](GenerationSettings& s) {
              s.channel_list[0].waveform = kConstant;
              s.channel_list[0].offset = 12.0f;
          },
@@ -111,7 +115,7 @@ TEST(Fidelity, NoticesOfBuiltSetUps)
         {"an unknown range is not judged",
          1,
          1.0f,
-         [](Data& s) {
+         [](GenerationSettings& s) {
              s.channel_list[0].range = 30;
              s.channel_list[0].amplitude = 50.0f;
          },
@@ -119,7 +123,7 @@ TEST(Fidelity, NoticesOfBuiltSetUps)
         {"a burst keeps the points of its waves",
          1,
          1000.0f,
-         [](Data& s) {
+         [](GenerationSettings& s) {
              s.oscillation_type = kAutoBurst;
              s.oscillation_wave_num = 3;
              s.oscillation_stop_wave_num = 2;
@@ -127,12 +131,12 @@ TEST(Fidelity, NoticesOfBuiltSetUps)
          {}},
     };
     for (const Case& c : cases) {
-        auto s = std::make_unique<Data>();
+        auto s = std::make_unique<GenerationSettings>();
         ResizeChannelList(*s, c.channels);
         s->channels = static_cast<int16_t>(c.channels);
         s->frequency = c.frequency;
         c.set(*s);
-        auto out = std::make_unique<GData>();
+        auto out = std::make_unique<OutputBuffer>();
         ASSERT_TRUE(SolveTiming(*s, SweepPeriodCount(*s)).ok) << c.name;
         ASSERT_TRUE(BuildOutput(*s, *out)) << c.name;
         const std::vector<FidelityNotice> notices = FidelityNotices(*s, *out);
@@ -155,9 +159,9 @@ TEST(Fidelity, NoticesOfBuiltSetUps)
 
 TEST(Fidelity, AFailedBuildHasNoNotices)
 {
-    auto s = std::make_unique<Data>();
+    auto s = std::make_unique<GenerationSettings>();
     s->channel_list[0].offset = 50.0f;
-    auto out = std::make_unique<GData>();
+    auto out = std::make_unique<OutputBuffer>();
     ASSERT_TRUE(BuildOutput(*s, *out));
     EXPECT_EQ(FidelityNotices(*s, *out).size(), 1u);
     out->built = false;

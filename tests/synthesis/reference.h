@@ -217,7 +217,8 @@ inline int Index(int j, int data_num, int64_t m)
 }
 
 // The base block (no burst) from the given tables.
-inline std::vector<float> Block(const Data& s, const std::vector<std::vector<float>>& tables, int64_t period)
+inline std::vector<float> Block(const GenerationSettings& s, const std::vector<std::vector<float>>& tables,
+                                int64_t period)
 {
     std::vector<float> out(kBufferSamples, 0.0f);
     for (int c = 0; c < s.channels; ++c) {

@@ -357,9 +357,9 @@ TEST_F(TableTest, NoiseKeepsItsValueOverZeroDraws)
         }
         NoiseDraw(s);
     }
-    Data set;
+    GenerationSettings set;
     set.channel_list[0].waveform = kNoise;
-    auto out = std::make_unique<GData>();
+    auto out = std::make_unique<OutputBuffer>();
     for (int threads : {1, 2, 8, 16}) {
         SetSynthesisThreads(threads);
         for (uint32_t start : starts) {

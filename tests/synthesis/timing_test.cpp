@@ -33,7 +33,7 @@ TEST(Timing, DataCountAndClock)
 
 TEST(Timing, ClockWindowRefusesWhatIsNotANumber)
 {
-    Data d; // min_sampling_clock 10
+    GenerationSettings d; // min_sampling_clock 10
     const struct {
         float clock;
         bool inside;
@@ -49,7 +49,7 @@ TEST(Timing, ClockWindowRefusesWhatIsNotANumber)
 
 TEST(Timing, CapacityAgainstTheWholeSamplesOfTheMemory)
 {
-    Data d;
+    GenerationSettings d;
     d.channels = 16;
     const struct {
         float max_samples;
@@ -74,7 +74,7 @@ TEST(Timing, CapacityAgainstTheWholeSamplesOfTheMemory)
 
 TEST(Timing, WaveCountOfEachBurst)
 {
-    Data d;
+    GenerationSettings d;
     d.oscillation_wave_num = 3;
     d.oscillation_stop_wave_num = 10;
     d.oscillation_stop_time = 0.5f;
@@ -91,7 +91,7 @@ TEST(Timing, WaveCountOfEachBurst)
 
 TEST(Timing, FrequencyInHz)
 {
-    Data d;
+    GenerationSettings d;
     const struct {
         float frequency;
         int16_t type;
@@ -108,7 +108,7 @@ TEST(Timing, FrequencyInHz)
 
 TEST(Timing, SweepPeriodCountOverChannelsInUse)
 {
-    Data d;
+    GenerationSettings d;
     ResizeChannelList(d, 4);
     d.channels = 3;
     d.channel_list[0].sweep = 2;

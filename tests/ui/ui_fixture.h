@@ -76,12 +76,12 @@ class UiFixture {
     std::vector<QuestionRecord> questions_;
     bool next_answer_ = true; // the questions' answer: OK or Yes
 
-    const Data& Settings() const { return child_->Doc().settings; }
+    const GenerationSettings& Settings() const { return child_->Doc().settings; }
     // A set-up no panel edit reaches in one step, arriving as a settings file
     // opened in the document's mode would; true when adopted.
-    bool Arrange(const std::function<void(Data&)>& change) const
+    bool Arrange(const std::function<void(GenerationSettings&)>& change) const
     {
-        Data d = Settings();
+        GenerationSettings d = Settings();
         change(d);
         return child_->Doc().Session().Adopt(d, child_->Doc().mode, AdoptAs::kOpen).accepted;
     }

@@ -126,7 +126,7 @@ class UiFrameTest : public BasicWindowTest {
     void startModes()
     {
         // A settings file named on the command line is opened as Open does.
-        Data s;
+        GenerationSettings s;
         s.frequency = 40.0f;
         s.frequency_hz = 40.0f;
         const QString path = Path("start.ini");
@@ -182,7 +182,7 @@ class UiFrameTest : public BasicWindowTest {
         QVERIFY(frame_->RunCommand(cmd::kSave));
         QVERIFY(QFile::exists(path));
 
-        Data read;
+        GenerationSettings read;
         int16_t mode = -1;
         QCOMPARE(ReadSettingsFile(path.toStdString(), read, mode), 0);
         QCOMPARE(read.frequency, 250.0f);
@@ -191,7 +191,7 @@ class UiFrameTest : public BasicWindowTest {
 
     void openLoadsIntoTheDocument()
     {
-        Data s;
+        GenerationSettings s;
         s.frequency = 20.0f;
         s.frequency_hz = 20.0f;
         s.channel_list[0].amplitude = 3.5f;
@@ -243,7 +243,7 @@ class UiFrameTest : public BasicWindowTest {
     // a failed save says so, with the system's reason.
     void longDataPathsAndFailedSavesAreReported()
     {
-        Data s;
+        GenerationSettings s;
         s.channel_list[0].waveform = kArbitrary;
         std::string text = SettingsText(s, 0); // ends with "data_filepath," and its line end
         text.insert(text.size() - 2, std::string(600, 'p'));

@@ -67,7 +67,7 @@ class UiWindowTest : public BasicWindowTest {
         QCOMPARE(child_->Doc().mode, int16_t(1));
         QCOMPARE(child_->OuterSplitter()->sizes().at(1), 480);
         QVERIFY(frame_->Action(cmd::kModeAdvanced)->isChecked());
-        Data shaped = Settings();
+        GenerationSettings shaped = Settings();
         shaped.channel_list[0].duty = 30.0f;
         shaped.oscillation_type = kAutoBurst;
         QVERIFY(child_->Doc().Session().Adopt(shaped, 1, AdoptAs::kOpen).accepted);
@@ -213,7 +213,7 @@ class UiWindowTest : public BasicWindowTest {
     void threeChannelsBecomeOne()
     {
         // A three-channel set-up arriving in Basic mode.
-        Data three = Settings();
+        GenerationSettings three = Settings();
         three.channels = 3;
         ResizeChannelList(three, 3);
         QCOMPARE(three.channel_list.size(), size_t(3));

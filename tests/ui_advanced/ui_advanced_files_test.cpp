@@ -39,16 +39,16 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
     {
         // Arbitrary data: a data CSV of three channels (the record at
         // position 2 reads column 2).
-        Data wave;
+        GenerationSettings wave;
         wave.channels = 3;
         ResizeChannelList(wave, 3);
         wave.channel_list[2].waveform = kTriangle;
-        GData out;
+        OutputBuffer out;
         QVERIFY(BuildOutput(wave, out));
         const QString csv = Path("wave.csv");
         QCOMPARE(WriteAllChannelsCsv(csv.toStdString(), wave, out), 0);
 
-        Data s;
+        GenerationSettings s;
         s.devname = "AO-1616-SIM";
         s.devname_name = "DAC000";
         s.channels = 3;
@@ -148,7 +148,7 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
         // 10 kHz needs a 10 us clock; this device's shortest is 50 us.
         Open("[DAC000]\nmin_clock_us = 50\n");
         Type(Edit(1003), QStringLiteral("20"));
-        Data s;
+        GenerationSettings s;
         s.devname_name = "DAC000";
         s.channels = 3;
         ResizeChannelList(s, 3);
@@ -177,7 +177,7 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
         // A client's import adopts the set-up; a refused one answers 10003
         // and keeps the current one.
         DocumentSession& session = child_->Doc().Session();
-        Data staged = Settings();
+        GenerationSettings staged = Settings();
         staged.channels = 2;
         ResizeChannelList(staged, 2);
         staged.frequency = 250.0f;
@@ -204,7 +204,7 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
 
     void deviceSettingsDialog()
     {
-        Data s;
+        GenerationSettings s;
         s.stop_trigger = 7;
         s.start_trigger = 2;
         s.clock_type = -1;
@@ -268,7 +268,7 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
         QCOMPARE(Find<QLabel>(1040)->text(), QStringLiteral("波数"));
         QTest::mouseClick(child_->ButtonBar()->Button(kTriangle), Qt::LeftButton);
         QCOMPARE(Find<QLabel>(1105)->text(), QStringLiteral("シンメトリ"));
-        Data fields = Settings();
+        GenerationSettings fields = Settings();
         DeviceInfoOther dialog(fields);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("デバイス情報設定"));
     }
@@ -306,7 +306,7 @@ class UiAdvancedFilesTest : public AdvancedWindowTest {
             frame_->grab().save(out + QStringLiteral("/advanced_running_%1.png").arg(suffix));
             Panel()->grab().save(out + QStringLiteral("/advanced_panel_%1.png").arg(suffix));
             Stop();
-            Data fields = Settings();
+            GenerationSettings fields = Settings();
             DeviceInfoOther dialog(fields, frame_.get());
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -25,7 +25,7 @@ class UiChannelGroupTest : public AdvancedWindowTest {
         Type(Edit(1041), QStringLiteral("4")); // 12 x 10^6 / 10 leaves the window
         QCOMPARE(Edit(1041)->text().trimmed(), QStringLiteral("1"));
         QCOMPARE(Settings().channel_list[1].sweep_time, int16_t(1));
-        QCOMPARE(Panel()->last_status, 0);
+        QCOMPARE(Panel()->last_accepted, 0);
         Type(Edit(1041), QStringLiteral("100")); // clamped, then refused too
         QCOMPARE(Settings().channel_list[1].sweep_time, int16_t(1));
     }

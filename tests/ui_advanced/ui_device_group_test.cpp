@@ -174,7 +174,7 @@ class UiDeviceGroupTest : public AdvancedWindowTest {
         QVERIFY(setting->isChecked());
         QCOMPARE(Settings().flag_data_num, uint8_t(1));
         QCOMPARE(Edit(1004)->text(), QStringLiteral("100"));
-        QCOMPARE(Panel()->last_status, 0);
+        QCOMPARE(Panel()->last_accepted, 0);
     }
 
     void frequencyWhileStoppedAndTriggerFallback()

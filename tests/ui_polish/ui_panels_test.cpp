@@ -36,7 +36,7 @@ namespace {
 // Pixels of channel k's pen in the graph's surface.
 int PenPixels(const QImage& image, int k)
 {
-    const QRgb pen = ColorOf(Write_Data::pen(k).color).rgb();
+    const QRgb pen = ColorOf(PenTable::pen(k).color).rgb();
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -99,7 +99,7 @@ class UiPanelsTest : public QObject, public UiFixture {
         QVERIFY(PenPixels(Graph()->Surface(), 0) > 0);
         // 16 channels of 2000 samples in a burst of 10 + 6 waves: more than
         // the output buffer holds.
-        QVERIFY(Arrange([](Data& s) {
+        QVERIFY(Arrange([](GenerationSettings& s) {
             s.channels = 16;
             ResizeChannelList(s, 16);
             s.flag_data_num = 1;
@@ -351,7 +351,7 @@ class UiPanelsTest : public QObject, public UiFixture {
 
         // The end time of a long output keeps its last digit inside the graph.
         Choose(Find<QComboBox>(1030), 1);
-        QVERIFY(Arrange([](Data& s) {
+        QVERIFY(Arrange([](GenerationSettings& s) {
             s.oscillation_wave_num = 10;
             s.oscillation_stop_wave_num = 6;
         }));
@@ -465,7 +465,7 @@ class UiPanelsTest : public QObject, public UiFixture {
 
             Choose(Find<QComboBox>(1030), 1);
             Edit(1111)->clearFocus(); // else leaving it cuts the burst to the memory
-            QVERIFY(Arrange([](Data& s) {
+            QVERIFY(Arrange([](GenerationSettings& s) {
                 s.oscillation_wave_num = 10;
                 s.oscillation_stop_wave_num = 10;
             }));
@@ -485,7 +485,7 @@ class UiPanelsTest : public QObject, public UiFixture {
                 box(questions_.back().text, questions_.back().caption, QMessageBox::Yes | QMessageBox::No,
                     QStringLiteral("/save_as_prompt") + suffix);
 
-            QVERIFY(Arrange([](Data& s) {
+            QVERIFY(Arrange([](GenerationSettings& s) {
                 s.oscillation_type = kNoBurst;
                 s.channels = 2;
                 s.channel_list[0].amplitude = 0.002f;

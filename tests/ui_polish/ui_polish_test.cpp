@@ -124,7 +124,7 @@ class UiPolishTest : public QObject, public UiFixture {
                                             Settings().stop_trigger, 7);
         QVERIFY(frame_->RunCommand(cmd::kSave));
         QCOMPARE(Contents(Path("a.ini")), saved);
-        Data read;
+        GenerationSettings read;
         int16_t mode = -1;
         QCOMPARE(ReadSettingsFile(multi.toStdString(), read, mode), 0);
         QCOMPARE(read.repeat_times, 7);
@@ -256,7 +256,7 @@ class UiPolishTest : public QObject, public UiFixture {
         // file.
         QVERIFY(ReopenOnBoard("[DAC000]\nmemory = 1000000\n"));
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        QVERIFY(Arrange([](Data& s) {
+        QVERIFY(Arrange([](GenerationSettings& s) {
             s.channels = 16;
             ResizeChannelList(s, 16);
             s.flag_data_num = 1;
@@ -278,7 +278,7 @@ class UiPolishTest : public QObject, public UiFixture {
         // memory of 4000) has said so once already.
         QVERIFY(ReopenOnBoard("[DAC000]\nmemory = 4000\n"));
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        QVERIFY(Arrange([](Data& s) {
+        QVERIFY(Arrange([](GenerationSettings& s) {
             s.channels = 16;
             ResizeChannelList(s, 16);
         }));
@@ -316,7 +316,7 @@ class UiPolishTest : public QObject, public UiFixture {
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
         QCOMPARE(child_->Doc().mode, int16_t(1));
         QVERIFY(questions_.empty()); // nothing to lose that way
-        const Data& s = Settings();
+        const GenerationSettings& s = Settings();
 
         // Nothing Basic would drop: no question.
         QVERIFY(frame_->RunCommand(cmd::kModeBasic));
@@ -325,7 +325,7 @@ class UiPolishTest : public QObject, public UiFixture {
 
         // A duty of 30 on channel 0: Cancel keeps Advanced and the set-up.
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        QVERIFY(Arrange([](Data& d) { d.channel_list[0].duty = 30.0f; }));
+        QVERIFY(Arrange([](GenerationSettings& d) { d.channel_list[0].duty = 30.0f; }));
         next_answer_ = false;
         QVERIFY(frame_->RunCommand(cmd::kModeBasic));
         QCOMPARE(questions_.size(), size_t(1));
@@ -344,7 +344,7 @@ class UiPolishTest : public QObject, public UiFixture {
 
         // An automation switch never asks.
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        QVERIFY(Arrange([](Data& d) { d.channel_list[0].duty = 30.0f; }));
+        QVERIFY(Arrange([](GenerationSettings& d) { d.channel_list[0].duty = 30.0f; }));
         questions_.clear();
         QCOMPARE(child_->Doc().Session().SetModeChecked(0), 27000);
         QVERIFY(questions_.empty());
@@ -531,7 +531,7 @@ class UiPolishTest : public QObject, public UiFixture {
     void fidelityNoticesInTheStatusBarAndThePrintout()
     {
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        QVERIFY(Arrange([](Data& s) {
+        QVERIFY(Arrange([](GenerationSettings& s) {
             s.channels = 3;
             ResizeChannelList(s, 3);
             s.frequency = 1000.0f;
@@ -542,7 +542,7 @@ class UiPolishTest : public QObject, public UiFixture {
             s.channel_list[1].waveform = kSquare;
             s.channel_list[2].waveform = kTriangle;
         }));
-        const Data& s = Settings();
+        const GenerationSettings& s = Settings();
         QLabel* pane = frame_->MessagePane();
         QVERIFY(pane->isVisible());
         const QString shown = pane->text().split(QLatin1Char('\n')).join(QLatin1Char(' '));
@@ -576,7 +576,7 @@ class UiPolishTest : public QObject, public UiFixture {
         QVERIFY(pane->isVisible());
 
         // Set right, the notices go.
-        QVERIFY(Arrange([](Data& d) {
+        QVERIFY(Arrange([](GenerationSettings& d) {
             d.channel_list[0].sweep = 0;
             d.frequency = 10.0f;
         }));
@@ -600,7 +600,7 @@ class UiPolishTest : public QObject, public UiFixture {
             QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
             for (int periods : {1, 30, 60, 300, 900}) {
                 // A sine through them all and a square whose duty sweep spans them.
-                QVERIFY(Arrange([periods](Data& s) {
+                QVERIFY(Arrange([periods](GenerationSettings& s) {
                     s.channels = 2;
                     ResizeChannelList(s, 2);
                     s.frequency = 10.0f;
@@ -628,7 +628,7 @@ class UiPolishTest : public QObject, public UiFixture {
                 InstallHooks(1);
             }
             // The users' set-up: notices in the status bar.
-            QVERIFY(Arrange([](Data& s) {
+            QVERIFY(Arrange([](GenerationSettings& s) {
                 s.channels = 3;
                 ResizeChannelList(s, 3);
                 s.frequency = 1000.0f;
@@ -658,10 +658,10 @@ class UiPolishTest : public QObject, public UiFixture {
         QVERIFY(!view->Renderer().DacSteps());
 
         // 10 mV on +-10 V: a flat line, unless drawn as the board's codes.
-        QVERIFY(Arrange([](Data& s) { s.channel_list[0].amplitude = 0.01f; }));
+        QVERIFY(Arrange([](GenerationSettings& s) { s.channel_list[0].amplitude = 0.01f; }));
         QVERIFY(child_->Doc().output.built);
         child_->RefreshGraph();
-        const QRgb pen = ColorOf(Write_Data::pen(0).color).rgb();
+        const QRgb pen = ColorOf(PenTable::pen(0).color).rgb();
         auto extent = [&] {
             const QImage& image = view->Surface();
             int low = image.height(), high = -1;
@@ -702,7 +702,7 @@ class UiPolishTest : public QObject, public UiFixture {
         // The screen's own pixel writer against QPainter's stroker, on the
         // same 16-channel document.
         QVERIFY(frame_->RunCommand(cmd::kModeAdvanced));
-        QVERIFY(Arrange([](Data& s) {
+        QVERIFY(Arrange([](GenerationSettings& s) {
             s.channels = 16;
             ResizeChannelList(s, 16);
             for (int c = 0; c < 16; ++c) {
@@ -722,7 +722,7 @@ class UiPolishTest : public QObject, public UiFixture {
         }
         const QImage slow = slow_surface.toImage().convertToFormat(QImage::Format_RGB32);
         for (int k : {0, 3, 5, 15}) {
-            const QRgb pen = ColorOf(Write_Data::pen(k).color).rgb();
+            const QRgb pen = ColorOf(PenTable::pen(k).color).rgb();
             int columns = 0, close = 0;
             for (int x = 56; x < size.width() - 21; ++x) {
                 const int a = TopOf(fast, x, pen);

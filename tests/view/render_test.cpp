@@ -51,7 +51,7 @@ void FillConstant(DocumentRecords& doc, int channels)
 
 QColor Pen(int k)
 {
-    return ColorOf(Write_Data::pen(k).color);
+    return ColorOf(PenTable::pen(k).color);
 }
 
 // Whether `colour` is found in column x within rows y-2..y+2.
@@ -387,7 +387,7 @@ bool NearRow(const std::vector<double>& rows, double y, double tolerance)
 std::unique_ptr<DocumentRecords> PeriodsDoc(int periods)
 {
     auto doc = std::make_unique<DocumentRecords>();
-    Data& s = doc->settings;
+    GenerationSettings& s = doc->settings;
     ResizeChannelList(s, 2);
     s.channels = 2;
     s.frequency = 10.0f;
@@ -476,7 +476,7 @@ TEST(PagePdf, FidelityNoticesArePrinted)
 {
     SetLanguage(kLcidEnglish);
     auto doc = std::make_unique<DocumentRecords>();
-    Data& s = doc->settings;
+    GenerationSettings& s = doc->settings;
     ResizeChannelList(s, 2);
     s.channels = 2;
     s.frequency = 10000.0f;

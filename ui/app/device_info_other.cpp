@@ -32,7 +32,8 @@ void SelectOrReset(QComboBox* box, int16_t& field)
 
 } // namespace
 
-DeviceInfoOther::DeviceInfoOther(Data& settings, QWidget* parent) : QDialog(parent), settings_(settings)
+DeviceInfoOther::DeviceInfoOther(GenerationSettings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings)
 {
     setObjectName(QString::number(kDeviceInfoDialog));
     setWindowTitle(Dlg(99001));
@@ -86,7 +87,7 @@ void DeviceInfoOther::accept()
     QDialog::accept();
 }
 
-int RunDeviceSettings(Data& settings, QWidget* parent)
+int RunDeviceSettings(GenerationSettings& settings, QWidget* parent)
 {
     DeviceInfoOther dialog(settings, parent);
     return RunModal(dialog);

@@ -23,12 +23,12 @@ class DeviceInfoOther : public QDialog {
     // `settings` belongs to the document and outlives the dialog. A stored
     // value that has no list entry is corrected to 0 here at once, so the
     // correction holds even when the dialog is cancelled.
-    DeviceInfoOther(Data& settings, QWidget* parent = nullptr);
+    DeviceInfoOther(GenerationSettings& settings, QWidget* parent = nullptr);
 
     void accept() override;
 
   private:
-    Data& settings_;
+    GenerationSettings& settings_;
     QComboBox* clock_type_ = nullptr;    // 1050
     QComboBox* start_trigger_ = nullptr; // 1051
     QComboBox* stop_trigger_ = nullptr;  // 1052
@@ -36,6 +36,6 @@ class DeviceInfoOther : public QDialog {
 };
 
 // Opens the dialog modally for `settings` (the main frame's command 32790).
-int RunDeviceSettings(Data& settings, QWidget* parent);
+int RunDeviceSettings(GenerationSettings& settings, QWidget* parent);
 
 } // namespace orvane

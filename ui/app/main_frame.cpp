@@ -735,7 +735,7 @@ void CMainFrame::OnCommand(int id)
         UpdateCommandStates();
         return;
     case kDeviceSettings: {
-        Data fields = doc.settings;
+        GenerationSettings fields = doc.settings;
         if (RunDeviceSettings(fields, this) == QDialog::Accepted)
             doc.Session().SetTriggers(fields.clock_type, fields.start_trigger, fields.stop_trigger,
                                       fields.repeat_times);

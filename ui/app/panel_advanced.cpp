@@ -32,8 +32,6 @@ constexpr int kAdvancedDialog = 315;
 namespace {
 
 // Arrow targets of this panel besides the frequency.
-constexpr int kTargetWaveNum = 9;
-constexpr int kTargetStop = 10;
 
 QString Dlg(int item)
 {
@@ -379,13 +377,13 @@ bool PanelAdvanced::eventFilter(QObject* watched, QEvent* event)
         else if (watched == data_num_)
             OnDataNumKillFocus();
         else if (watched == amplitude_)
-            OnChannelEdit(1);
+            OnChannelEdit(kTargetAmplitude);
         else if (watched == offset_)
-            OnChannelEdit(2);
+            OnChannelEdit(kTargetOffset);
         else if (watched == duty_)
-            OnChannelEdit(4);
+            OnChannelEdit(kTargetDuty);
         else if (watched == phase_)
-            OnChannelEdit(5);
+            OnChannelEdit(kTargetPhase);
         else if (watched == sweep_time_)
             OnSweepTimeKillFocus();
         else if (watched == sweep_start_)
@@ -425,14 +423,14 @@ void PanelAdvanced::TakeTarget(int target, int code)
 
 std::string PanelAdvanced::StoredText(const QLineEdit* edit) const
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (edit == frequency_)
         return StoredFrequencyText();
     if (edit == wave_num_)
-        return FormatValue(0, s.oscillation_wave_num);
+        return FormatValue(kWholeNumber, s.oscillation_wave_num);
     if (edit == stop_value_)
-        return IsTrigger(s.oscillation_type) ? FormatValue(4, s.oscillation_stop_time)
-                                             : FormatValue(0, s.oscillation_stop_wave_num);
+        return IsTrigger(s.oscillation_type) ? FormatValue(kFourDecimals, s.oscillation_stop_time)
+                                             : FormatValue(kWholeNumber, s.oscillation_stop_wave_num);
     if (edit == data_num_)
         return std::to_string(s.data_num);
     const ChannelSetting* r = Shown();
@@ -444,11 +442,11 @@ std::string PanelAdvanced::StoredText(const QLineEdit* edit) const
     if (edit == offset_)
         return ClampLevel(level, r->offset, kRoleOffset, span_max_, span_min_).text;
     if (edit == duty_)
-        return ClampDuty(2, r->duty).text;
+        return ClampDuty(kTwoDecimals, r->duty).text;
     if (edit == phase_)
-        return ClampPhase(2, r->phase).text;
+        return ClampPhase(kTwoDecimals, r->phase).text;
     if (edit == sweep_time_)
-        return FormatValue(0, r->sweep_time);
+        return FormatValue(kWholeNumber, r->sweep_time);
     if (edit == sweep_start_ || edit == sweep_end_) {
         const float v = edit == sweep_start_ ? r->sweep_item1 : r->sweep_item2;
         return ClampSweepRange(s, *r, v, span_max_, span_min_).text;
@@ -458,7 +456,7 @@ std::string PanelAdvanced::StoredText(const QLineEdit* edit) const
 
 QString PanelAdvanced::LimitsTip(const QLineEdit* edit) const
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (edit == frequency_)
         return FrequencyLimitsTip();
     if (edit == wave_num_)
@@ -492,25 +490,25 @@ QString PanelAdvanced::LimitsTip(const QLineEdit* edit) const
 QLineEdit* PanelAdvanced::EditOfTarget(int target) const
 {
     switch (target) {
-    case 1:
+    case kTargetAmplitude:
         return amplitude_;
-    case 2:
+    case kTargetOffset:
         return offset_;
-    case 3:
+    case kTargetFrequency:
         return frequency_;
-    case 4:
+    case kTargetDuty:
         return duty_;
-    case 5:
+    case kTargetPhase:
         return phase_;
-    case 6:
+    case kTargetSweepTime:
         return sweep_time_;
-    case 7:
+    case kTargetSweepStart:
         return sweep_start_;
-    case 8:
+    case kTargetSweepEnd:
         return sweep_end_;
-    case 9:
+    case kTargetWaveNum:
         return wave_num_;
-    case 10:
+    case kTargetStop:
         return stop_value_;
     default:
         return nullptr;
@@ -542,7 +540,7 @@ bool PanelAdvanced::InitPanel()
 {
     if (!Document())
         return false;
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     InitDeviceAndOutput();
 
     FillChannelCount();
@@ -574,7 +572,7 @@ bool PanelAdvanced::InitPanel()
 
 void PanelAdvanced::ShowSettings()
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     filling_ = true;
     ShowFrequency();
 
@@ -587,7 +585,7 @@ void PanelAdvanced::ShowSettings()
     data_num_->setText(QString::number(s.data_num));
     data_num_->setEnabled(s.flag_data_num != 0 && !Running());
     setting_->setChecked(s.flag_data_num != 0);
-    Show(wave_num_, FormatValue(0, s.oscillation_wave_num));
+    Show(wave_num_, FormatValue(kWholeNumber, s.oscillation_wave_num));
     filling_ = false;
 
     channel_list_->setCurrentIndex(0);
@@ -599,7 +597,7 @@ void PanelAdvanced::OnDevice(int index)
 {
     if (index < 0 || !ChooseDevice(index))
         return;
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     FillChannelCount();
     channel_count_->setCurrentIndex(s.channels - 1 < channel_count_->count() ? s.channels - 1 : 0);
     shown_channel_count_ = channel_count_->currentIndex();
@@ -620,7 +618,7 @@ void PanelAdvanced::OnChannelCount(int index)
 
 void PanelAdvanced::AfterFrequency()
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (s.flag_data_num == 0)
         data_num_->setText(QString::number(s.data_num));
 }
@@ -629,7 +627,7 @@ void PanelAdvanced::OnFrequencyType(int index)
 {
     if (index == shown_frequency_type_ || index < 0)
         return;
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     const int old_type = shown_frequency_type_ < 0 ? s.frequency_type : shown_frequency_type_;
     const int unit = Selection(frequency_unit_);
     const Outcome o = Edit([=](DocumentSession& d) { return d.ChangeFrequencyType(old_type, index, unit); });
@@ -648,7 +646,7 @@ void PanelAdvanced::OnFrequencyUnit(int index)
 {
     if (index == shown_frequency_unit_ || index < 0)
         return;
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     const int old_unit = shown_frequency_unit_ < 0 ? s.frequency_unit : shown_frequency_unit_;
     const Outcome o = Edit([=](DocumentSession& d) { return d.ChangeFrequencyUnit(old_unit, index); });
     cursor_.format_code = FrequencyFormatCode(Doc().settings.frequency_type, index);
@@ -662,18 +660,18 @@ void PanelAdvanced::OnFrequencyUnit(int index)
 
 void PanelAdvanced::ShowStopValue()
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (IsTrigger(s.oscillation_type))
-        Show(stop_value_, FormatValue(4, s.oscillation_stop_time));
+        Show(stop_value_, FormatValue(kFourDecimals, s.oscillation_stop_time));
     else
-        Show(stop_value_, FormatValue(0, s.oscillation_stop_wave_num));
+        Show(stop_value_, FormatValue(kWholeNumber, s.oscillation_stop_wave_num));
 }
 
 void PanelAdvanced::RefreshBurstControls()
 {
     if (Running())
         return;
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     const int type = Selection(burst_type_);
     const bool burst = type != kNoBurst;
     wave_num_->setEnabled(burst);
@@ -692,7 +690,7 @@ void PanelAdvanced::OnBurstType(int index)
         return;
     Edit([index](DocumentSession& s) { return s.ChooseBurstType(static_cast<int16_t>(index)); });
     RefreshBurstControls();
-    Show(wave_num_, FormatValue(0, Doc().settings.oscillation_wave_num));
+    Show(wave_num_, FormatValue(kWholeNumber, Doc().settings.oscillation_wave_num));
 }
 
 void PanelAdvanced::OnWaveNumKillFocus()
@@ -703,19 +701,20 @@ void PanelAdvanced::OnWaveNumKillFocus()
     const float typed = Number(wave_num_);
     if (!IsUnchanged(Doc().settings.oscillation_wave_num, typed))
         ApplyWaveNum(typed);
-    TakeTarget(kTargetWaveNum, 0);
+    TakeTarget(kTargetWaveNum, kWholeNumber);
 }
 
 void PanelAdvanced::ApplyWaveNum(float typed)
 {
     const Outcome o = Edit([typed](DocumentSession& s) { return s.TypeBurstWaves(typed); });
     ShowStopValue();
-    Show(wave_num_, o.shown.empty() ? FormatValue(0, Doc().settings.oscillation_wave_num) : o.shown);
+    Show(wave_num_,
+         o.shown.empty() ? FormatValue(kWholeNumber, Doc().settings.oscillation_wave_num) : o.shown);
 }
 
 void PanelAdvanced::OnStopKillFocus()
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (Selection(burst_type_) == kNoBurst)
         return;
     const float typed = Number(stop_value_);
@@ -731,8 +730,8 @@ void PanelAdvanced::ApplyStop(float typed)
     if (Selection(burst_type_) == kNoBurst)
         return;
     Edit([typed](DocumentSession& s) { return s.TypeBurstStop(typed); });
-    const Data& s = Doc().settings;
-    Show(wave_num_, FormatValue(0, s.oscillation_wave_num));
+    const GenerationSettings& s = Doc().settings;
+    Show(wave_num_, FormatValue(kWholeNumber, s.oscillation_wave_num));
     cursor_.format_code = static_cast<int16_t>(IsTrigger(s.oscillation_type) ? 4 : 0);
     ShowStopValue();
 }
@@ -745,7 +744,7 @@ void PanelAdvanced::OnSettingClicked(bool checked)
         return;
     }
     const Outcome o = Edit([](DocumentSession& s) { return s.SetDataNumByHand(false); });
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     data_num_->setText(QString::number(s.data_num));
     if (!o.accepted && s.flag_data_num != 0) {
         setting_->setChecked(true);
@@ -812,7 +811,7 @@ void PanelAdvanced::OnOutput()
 
 void PanelAdvanced::OnUpdate(uint32_t changed)
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (changed & (change::kAdopted | change::kDevice)) {
         SelectDocumentDevice();
         FillChannelCount();

@@ -95,7 +95,7 @@ class PanelAdvanced : public PanelCommon {
     static void SelectOrFirst(QComboBox* box, int value);
     void OnChannelSelected(int index);
     void OnChannelEdit(int target);
-    // The value of a channel edit (arrow target 1, 2, 4, 5, 7 or 8) to the session.
+    // The value of a channel edit (amplitude, offset, duty, phase, sweep range) to the session.
     Outcome TakeChannelValue(int target, float value);
     void OnSweep(int index);
     void ApplySweep(int index);

@@ -44,7 +44,7 @@ QString FromStd(const std::string& s)
     return QString::fromStdString(s);
 }
 
-int RangeOfFirst(const Data& s)
+int RangeOfFirst(const GenerationSettings& s)
 {
     return s.channel_list.empty() ? 0 : s.channel_list.front().range;
 }
@@ -53,7 +53,7 @@ int RangeOfFirst(const Data& s)
 
 const ChannelSetting* PanelAdvanced::Shown() const
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     const int k = ShownIndex();
     if (k < 0 || k >= static_cast<int>(s.channel_list.size()))
         return nullptr;
@@ -86,7 +86,7 @@ void PanelAdvanced::ShowChannel()
     const ChannelSetting* r = Shown();
     if (!r)
         return;
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     const bool was_filling = filling_;
     filling_ = true;
     SelectOrFirst(freqrate_, r->freqrate);
@@ -109,8 +109,8 @@ void PanelAdvanced::ShowChannel()
     cursor_.format_code = static_cast<int16_t>(code);
     Show(amplitude_, ClampLevel(code, r->amplitude, kRoleAmplitude, span_max_, span_min_).text);
     Show(offset_, ClampLevel(code, r->offset, kRoleOffset, span_max_, span_min_).text);
-    Show(duty_, ClampDuty(2, r->duty).text);
-    Show(phase_, ClampPhase(2, r->phase).text);
+    Show(duty_, ClampDuty(kTwoDecimals, r->duty).text);
+    Show(phase_, ClampPhase(kTwoDecimals, r->phase).text);
     filling_ = was_filling;
 
     ShowDataFile(*r);
@@ -162,8 +162,8 @@ void PanelAdvanced::EnableForWaveform(int waveform)
 void PanelAdvanced::ShowSweepRange(int waveform, const ChannelSetting& r)
 {
     if (waveform == kSquare && r.sweep == kSweepFrequencyOrDuty) {
-        Show(sweep_start_, ClampDuty(2, r.sweep_item1).text);
-        Show(sweep_end_, ClampDuty(2, r.sweep_item2).text);
+        Show(sweep_start_, ClampDuty(kTwoDecimals, r.sweep_item1).text);
+        Show(sweep_end_, ClampDuty(kTwoDecimals, r.sweep_item2).text);
     } else if (waveform == kSine && (r.sweep == kSweepAmplitude || r.sweep == kSweepOffset)) {
         const int role = r.sweep == kSweepAmplitude ? kRoleAmplitude : kRoleOffset;
         const int code = LevelFormatCode(shown_amplitude_unit_);
@@ -178,7 +178,7 @@ void PanelAdvanced::ShowSweepRange(int waveform, const ChannelSetting& r)
 
 void PanelAdvanced::RelabelForWaveform(int waveform, int record)
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (record < 0 || record >= static_cast<int>(s.channel_list.size()))
         return;
     const ChannelSetting& r = s.channel_list[static_cast<size_t>(record)];
@@ -193,7 +193,7 @@ void PanelAdvanced::RelabelForWaveform(int waveform, int record)
         sweep_->addItems({Text(text::kNone), Text(text::kSweepFrequency), Text(text::kSweepAmplitude),
                           Text(text::kSweepOffset)});
     SelectOrFirst(sweep_, r.sweep);
-    Show(sweep_time_, FormatValue(0, r.sweep_time));
+    Show(sweep_time_, FormatValue(kWholeNumber, r.sweep_time));
     ShowSweepRange(waveform, r);
     duty_label_->setText(Text(text::kDutyRatio));
 }
@@ -203,7 +203,7 @@ int PanelAdvanced::ChangeWaveform(int waveform)
     const ChannelSetting* r = Shown();
     if (!r || waveform < 0 || waveform > kArbitrary)
         return -1;
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     const int index = ShownIndex();
     const int previous = r->waveform;
     bool data_taken = false;
@@ -247,7 +247,7 @@ void PanelAdvanced::SetSweepUnitLabels()
     const ChannelSetting* r = Shown();
     QString text = QStringLiteral("-");
     if (r) {
-        const Data& s = Doc().settings;
+        const GenerationSettings& s = Doc().settings;
         if (r->sweep == kSweepFrequencyOrDuty && r->waveform == kSine) {
             text = Text(FrequencyUnitTextId(Selection(frequency_type_), Selection(frequency_unit_)));
         } else if (r->sweep == kSweepFrequencyOrDuty && r->waveform == kSquare) {
@@ -283,7 +283,7 @@ void PanelAdvanced::ApplySweep(int index)
     for (QLineEdit* e : {sweep_time_, sweep_start_, sweep_end_})
         e->setEnabled(sweeping && !Running());
     if (sweeping) {
-        const Data& s = Doc().settings;
+        const GenerationSettings& s = Doc().settings;
         cursor_.format_code = SweepRangeRuleOf(s, *r).code;
         Show(sweep_start_, ClampSweepRange(s, *r, r->sweep_item1, span_max_, span_min_).text);
         Show(sweep_end_, ClampSweepRange(s, *r, r->sweep_item2, span_max_, span_min_).text);
@@ -331,17 +331,17 @@ Outcome PanelAdvanced::TakeChannelValue(int target, float value)
     const int unit = shown_amplitude_unit_;
     return Edit([=](DocumentSession& d) {
         switch (target) {
-        case 1:
+        case kTargetAmplitude:
             return d.TypeLevel(channel, kRoleAmplitude, value, unit);
-        case 2:
+        case kTargetOffset:
             return d.TypeLevel(channel, kRoleOffset, value, unit);
-        case 4:
+        case kTargetDuty:
             return d.TypeDuty(channel, value);
-        case 5:
+        case kTargetPhase:
             return d.TypePhase(channel, value);
-        case 7:
-        case 8:
-            return d.TypeSweepRange(channel, target == 7, value);
+        case kTargetSweepStart:
+        case kTargetSweepEnd:
+            return d.TypeSweepRange(channel, target == kTargetSweepStart, value);
         default:
             return Outcome{};
         }
@@ -356,7 +356,7 @@ void PanelAdvanced::OnSweepTimeKillFocus()
     cursor_.format_code = 0;
     if (!IsUnchanged(r->sweep_time, Number(sweep_time_)) && !ApplySweepTime(Number(sweep_time_)))
         return;
-    TakeTarget(6, 0);
+    TakeTarget(kTargetSweepTime, kWholeNumber);
 }
 
 bool PanelAdvanced::ApplySweepTime(float typed)
@@ -381,7 +381,7 @@ void PanelAdvanced::OnSweepRangeKillFocus(bool start)
     const float typed = Number(edit);
     if (!IsUnchanged(stored, typed))
         Show(edit, TakeChannelValue(start ? 7 : 8, typed).shown);
-    TakeTarget(start ? 7 : 8, rule.code);
+    TakeTarget(start ? kTargetSweepStart : kTargetSweepEnd, rule.code);
 }
 
 void PanelAdvanced::OnAmplitudeType(int index)

@@ -24,9 +24,6 @@ namespace orvane {
 namespace {
 
 constexpr int kDialog = 313;
-// Arrow targets of this panel.
-constexpr int kTargetAmplitude = 1;
-constexpr int kTargetOffset = 2;
 
 QString Dlg(int item)
 {
@@ -185,7 +182,7 @@ std::string PanelBasic::StoredText(const QLineEdit* edit) const
 {
     if (edit == frequency_)
         return StoredFrequencyText();
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (s.channel_list.empty())
         return {};
     const ChannelSetting& c = s.channel_list.front();
@@ -218,7 +215,7 @@ void PanelBasic::FillLevelUnits(int range_code)
 
 void PanelBasic::SetOffsetUnitLabel()
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     const int range = s.channel_list.empty() ? 0 : s.channel_list.front().range;
     offset_unit_->setText(Text(LevelUnitTextId(shown_amplitude_unit_, range)));
 }
@@ -239,16 +236,16 @@ bool PanelBasic::InitPanel()
     SelectOrFirst(frequency_unit_, doc.settings.frequency_unit);
     FillLevelUnits(0);
 
-    const int32_t status = last_status;
+    const int32_t status = last_accepted;
     ShowSettings();
-    last_status = status;
+    last_accepted = status;
     Frame().RefreshGraph();
     return true;
 }
 
 void PanelBasic::ShowSettings()
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     ShowFrequency();
     if (s.channel_list.empty())
         return;
@@ -262,7 +259,7 @@ void PanelBasic::ShowSettings()
     shown_amplitude_unit_ = unit;
     SetOffsetUnitLabel();
 
-    last_status = TakeSpan(c.range) ? 1 : 0;
+    last_accepted = TakeSpan(c.range) ? 1 : 0;
 
     const int lcode = LevelFormatCode(unit);
     Show(amplitude_, ClampLevel(lcode, c.amplitude, kRoleAmplitude, span_max_, span_min_).text);
@@ -297,7 +294,7 @@ void PanelBasic::EnableForWaveform(int waveform)
 
 void PanelBasic::OnLevelKillFocus(int target)
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (s.channel_list.empty())
         return;
     const ChannelSetting& c = s.channel_list.front();
@@ -344,7 +341,7 @@ void PanelBasic::OnFrequencyUnit(int index)
 
 void PanelBasic::OnAmplitudeType(int index)
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (s.channel_list.empty() || index < 0)
         return;
     const float amplitude = s.channel_list.front().amplitude;
@@ -360,7 +357,7 @@ void PanelBasic::OnAmplitudeType(int index)
 
 void PanelBasic::OnAmplitudeUnit(int index)
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (s.channel_list.empty() || index < 0)
         return;
     const ChannelSetting& c = s.channel_list.front();
@@ -411,7 +408,7 @@ void PanelBasic::OnArrowDigit(bool more_significant)
 void PanelBasic::OnArrowStep(bool up)
 {
     QLineEdit* edit = EditOfTarget(cursor_.arrow_target);
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     if (!edit || s.channel_list.empty())
         return;
     switch (cursor_.arrow_target) {
@@ -454,7 +451,7 @@ void PanelBasic::SetRunning(int running)
     for (QWidget* w : std::initializer_list<QWidget*>{amplitude_type_, amplitude_, amplitude_unit_, offset_})
         w->setEnabled(on);
     if (on) {
-        const Data& s = Doc().settings;
+        const GenerationSettings& s = Doc().settings;
         if (!s.channel_list.empty())
             EnableForWaveform(s.channel_list.front().waveform);
     }
@@ -473,7 +470,7 @@ void PanelBasic::OnUpdate(uint32_t changed)
 
 int PanelBasic::ApplyWaveform(int waveform)
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     const bool data_taken = waveform == kArbitrary && !s.channel_list.empty() && ChooseArbitraryFile() == 1;
     const Outcome o =
         Edit([=](DocumentSession& session) { return session.ChooseWaveform(0, waveform, data_taken); });

@@ -85,7 +85,7 @@ int PanelBtn::InitButtons()
         b->SetIconName(WaveformIconPath(w, false));
         b->SetIcon(WaveformIcon(w, false));
     }
-    const Data& s = frame_.Doc().settings;
+    const GenerationSettings& s = frame_.Doc().settings;
     ClearSelection();
     ShowSelection(s.channel_list.empty() ? 0 : s.channel_list.front().waveform);
     return 1;
@@ -125,7 +125,7 @@ void PanelBtn::Select(int w)
 
 void PanelBtn::OnUpdate(uint32_t)
 {
-    const Data& s = frame_.Doc().settings;
+    const GenerationSettings& s = frame_.Doc().settings;
     const int channel = frame_.Doc().current_channel;
     if (channel >= 0 && static_cast<size_t>(channel) < s.channel_list.size())
         Select(s.channel_list[static_cast<size_t>(channel)].waveform);

@@ -221,7 +221,7 @@ void PanelCommon::FillFrequencyUnits(int frequency_type)
 
 void PanelCommon::ShowFrequency()
 {
-    const Data& s = Doc().settings;
+    const GenerationSettings& s = Doc().settings;
     // A damaged file's type or unit is shown (and stored) as the first entry.
     const int type = s.frequency_type == 1 ? 1 : 0;
     const int unit = s.frequency_unit == 1 ? 1 : 0;

@@ -35,9 +35,6 @@ class PanelCommon : public SettingsPanel {
 
     static constexpr uint32_t kFaceStopped = 0xF0F0F0;
     static constexpr uint32_t kFaceRunning = 0x00FF00;
-    // The arrow target of the frequency edit, the same in both panels.
-    static constexpr int kTargetFrequency = 3;
-
     // Building the controls.
     // Black text on white, the look of the panel's dialog.
     void PaintWhite();

@@ -31,7 +31,7 @@ Outcome SettingsPanel::Edit(const std::function<Outcome(DocumentSession&)>& tran
     doc.SetEditingView(this);
     const Outcome o = transaction(doc.Session());
     doc.SetEditingView(nullptr);
-    last_status = o.accepted ? 1 : 0;
+    last_accepted = o.accepted ? 1 : 0;
     frame_.ShowOutcome(o);
     return o;
 }

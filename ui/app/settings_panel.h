@@ -43,13 +43,14 @@ class SettingsPanel : public QWidget, public CView {
     // clamped or refused with its message): every command that acts on the
     // set-up does this first.
     void CommitEditing();
-    // Answer of the panel's last operation (-1 before the first).
-    int LastStatus() const { return last_status; }
+    // Whether the panel took its last operation: kStatusAccepted, kStatusRejected, kStatusNone before the
+    // first.
+    int LastAccepted() const { return last_accepted; }
 
     // The initial update of the document window: InitPanel.
     void OnInitialUpdate() override { InitPanel(); }
 
-    int32_t last_status = -1;
+    int32_t last_accepted = -1;
 
   protected:
     // Runs a transaction of the panel's own: the panel shows its edit itself,

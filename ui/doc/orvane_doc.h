@@ -70,8 +70,8 @@ class COrvaneDoc : public QObject, public SessionObserver {
     // What the views show, set directly where no session made it: the views'
     // own tests draw records they make up. Nothing else writes here.
     DocumentRecords& ShownRecords() { return view_; }
-    const Data& settings = view_.settings;
-    const GData& output = view_.output;
+    const GenerationSettings& settings = view_.settings;
+    const OutputBuffer& output = view_.output;
     const int16_t& mode = view_.mode;
     const int32_t& running = view_.running;
     const int& current_channel = view_.current_channel;

@@ -47,7 +47,7 @@ Qt::PenStyle PenStyleOf(int16_t style)
 
 QPen ChannelPen(int channel)
 {
-    const PenEntry& e = Write_Data::pen(channel);
+    const PenEntry& e = PenTable::pen(channel);
     QPen pen(ColorOf(e.color), std::max<int16_t>(e.width, 1), PenStyleOf(e.style));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
@@ -159,7 +159,7 @@ class RasterSink : public TraceSink {
     }
     void Trace(int channel, const std::vector<GPoint>& points) override
     {
-        const PenEntry& e = Write_Data::pen(channel);
+        const PenEntry& e = PenTable::pen(channel);
         const QRgb colour = ColorOf(e.color).rgb();
         const double sx = to_device_.m11();
         const double sy = to_device_.m22();
@@ -265,7 +265,7 @@ TraceInput TracesOf(const DocumentRecords& doc, const GraphFeed& feed, const Axi
     if (dac_steps) {
         // Each channel on its own range; one the table does not know is drawn
         // on the axis' limits.
-        const Data& s = doc.settings;
+        const GenerationSettings& s = doc.settings;
         const int channels = std::max<int>(0, s.channels);
         for (int k = 0; k < channels; ++k) {
             RangeSpan span = k < static_cast<int>(s.channel_list.size())
@@ -320,7 +320,7 @@ QColor ColorOf(uint32_t bbggrr)
 
 bool GraphRenderer::Configure(const DocumentRecords& doc)
 {
-    const Data& s = doc.settings;
+    const GenerationSettings& s = doc.settings;
     axis_ = AxisForRange(s.channel_list.empty() ? -1 : s.channel_list.front().range);
     if (s.channel_list.empty())
         axis_.unit_text = text::kVolt;
@@ -400,7 +400,7 @@ PageGeometry GraphRenderer::PageFor(const PageDevice& device, const DocumentReco
     const int margin_x = MarginUnits(width, device.paper_mm.width());
     const int margin_y = MarginUnits(height, device.paper_mm.height());
 
-    const Data& s = doc.settings;
+    const GenerationSettings& s = doc.settings;
     PageInput in;
     in.page = {margin_x, margin_y, width - margin_x, height - margin_y};
     in.big_h = big_h;
@@ -507,7 +507,7 @@ void GraphRenderer::PaintPage(QPainter& painter, const PageDevice& device, const
 
 std::vector<GLabel> ChannelNamesOf(QSize size, const DocumentRecords& doc)
 {
-    const Data& s = doc.settings;
+    const GenerationSettings& s = doc.settings;
     if (s.channel_list.empty())
         return {};
     return ChannelNameLabels(size.height(), s.channels, doc.output.TableEntry(0, 0));
@@ -521,7 +521,7 @@ void PaintChannelNames(QPainter& painter, QSize size, const std::vector<GLabel>&
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(ColorOf(kGraphBackground));
     for (size_t k = 0; k < labels.size(); ++k) {
-        painter.setPen(ColorOf(Write_Data::pen(static_cast<int>(k)).color));
+        painter.setPen(ColorOf(PenTable::pen(static_cast<int>(k)).color));
         DrawTextAt(painter, labels[k].at, Q(labels[k].text));
     }
     painter.setBackgroundMode(Qt::TransparentMode);
