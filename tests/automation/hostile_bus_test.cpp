@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
 #include <vector>
 
+#include <QDBusConnectionInterface>
 #include <QDBusPendingCall>
 #include <QDir>
 #include <QFile>
@@ -467,6 +470,66 @@ TEST(Activation, ADocumentAskedForAsTheLastOneGoesIsServed)
         holder = std::move(next);
     }
     EXPECT_EQ(failed, 0);
+}
+
+// ---- one slow client delays none ------------------------------------------------
+
+// Stops one thread of another process (the server's user-interface thread)
+// until it goes out of scope; Frozen() is false where tracing is not allowed.
+class FrozenThread {
+  public:
+    explicit FrozenThread(pid_t tid) : tid_(tid)
+    {
+        if (::ptrace(PTRACE_SEIZE, tid_, nullptr, nullptr) != 0)
+            return;
+        int status = 0;
+        frozen_ = ::ptrace(PTRACE_INTERRUPT, tid_, nullptr, nullptr) == 0 &&
+                  ::waitpid(tid_, &status, __WALL) == tid_;
+    }
+    ~FrozenThread() { ::ptrace(PTRACE_DETACH, tid_, nullptr, nullptr); }
+    FrozenThread(const FrozenThread&) = delete;
+    FrozenThread& operator=(const FrozenThread&) = delete;
+    bool Frozen() const { return frozen_; }
+
+  private:
+    pid_t tid_;
+    bool frozen_ = false;
+};
+
+// A client's calls never wait for window work: with the windows' thread (the
+// main thread) stopped outright, a new client still gets its document, opens
+// and shows it, sets it up, plays it and releases it; the windows catch up
+// once the thread runs again.
+TEST_F(HostileBus, CallsAreAnsweredWhileTheWindowsThreadIsStopped)
+{
+    Client keeper(bus_.Address());
+    ASSERT_FALSE(keeper.CreateDocument().isEmpty());
+    const auto pid = static_cast<pid_t>(keeper.Bus().interface()->servicePid(kService).value());
+    ASSERT_GT(pid, 0);
+    {
+        FrozenThread ui(pid);
+        if (!ui.Frozen())
+            GTEST_SKIP() << "this process may not trace the server";
+        Client c(bus_.Address());
+        const QString path = c.CreateDocument();
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(
+            Code(c.Method(path, QStringLiteral("OpenApplication"), {N(2), QString(), QString()}, 10000)), 0);
+        EXPECT_EQ(Code(c.Method(path, QStringLiteral("SetChannelSetting"),
+                                {N(0), 2.5, 0.5, N(0), N(0), 50.0, 0.0, N(0)}, 10000)),
+                  0);
+        const QDBusMessage got = c.Method(path, QStringLiteral("GetChannelSetting"), {N(0)}, 10000);
+        EXPECT_EQ(Code(got), 0);
+        EXPECT_DOUBLE_EQ(got.arguments().value(1).toDouble(), 2.5);
+        EXPECT_EQ(Code(c.Method(path, QStringLiteral("StartOperation"), {N(0)}, 10000)), 0);
+        const QDBusMessage status = c.Method(path, QStringLiteral("GetApplicationStatus"), {}, 10000);
+        EXPECT_EQ(Code(status), 0);
+        EXPECT_EQ(status.arguments().value(1).toInt() & 1, 1);
+        EXPECT_EQ(c.Release(path).type(), QDBusMessage::ReplyMessage);
+    }
+    EXPECT_TRUE(Answers(keeper));
+    Bystander after(bus_.Address());
+    EXPECT_TRUE(after.Served());
 }
 
 // ---- signals that end the server while its board plays ------------------------
