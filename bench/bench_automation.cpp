@@ -224,13 +224,13 @@ bool GetDeviceSetting(Client& c)
 std::vector<std::string> g_goals;
 bool g_goals_met = true;
 
-void Goal(const std::string& what, double value, double goal, bool at_most = true)
+void Goal(const std::string& what, double value, double at_most)
 {
-    const bool met = at_most ? value <= goal : value >= goal;
+    const bool met = value <= at_most;
     g_goals_met = g_goals_met && met;
     char line[256];
-    std::snprintf(line, sizeof line, "%s: %.3g (goal %s %.3g): %s", what.c_str(), value,
-                  at_most ? "at most" : "at least", goal, met ? "met" : "NOT met");
+    std::snprintf(line, sizeof line, "%s: %.3g (goal at most %.3g): %s", what.c_str(), value, at_most,
+                  met ? "met" : "NOT met");
     g_goals.push_back(line);
 }
 
