@@ -22,7 +22,7 @@ std::string Number(double v)
 }
 
 // Every field of a set-up, one line each, so that a difference shows by name.
-std::vector<std::string> Describe(const Data& s, int16_t mode)
+std::vector<std::string> Describe(const GenerationSettings& s, int16_t mode)
 {
     std::vector<std::string> lines = {
         "mode " + std::to_string(mode),
@@ -94,7 +94,7 @@ class UiLoadTest : public BasicWindowTest {
     void cliAndWindowLoadTheSameRecords()
     {
         // Eight channels on a board of four: both keep what the board offers.
-        Data wide;
+        GenerationSettings wide;
         ResizeChannelList(wide, 8);
         wide.channels = 8;
         wide.devname = "AO-1616-SIM";
@@ -141,8 +141,8 @@ class UiLoadTest : public BasicWindowTest {
             QVERIFY2(cli_lines == window_lines,
                      qPrintable(row.file + ": " + Differences(cli_lines, window_lines)));
 
-            const GData& a = loaded->output;
-            const GData& b = window.output;
+            const OutputBuffer& a = loaded->output;
+            const OutputBuffer& b = window.output;
             QVERIFY2(a.built && b.built, qPrintable(row.file));
             QCOMPARE(a.period_count, b.period_count);
             QCOMPARE(a.wave_count, b.wave_count);
