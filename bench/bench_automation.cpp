@@ -1,15 +1,23 @@
-// The automation server on a private bus, reached by activation:
-// - a method round trip (GetDeviceSetting) beside a bare ping to a trivial
-//   service on the same bus (goal: at most 2 times the ping);
+// The automation server on a private bus, reached by activation; each figure
+// beside its yardstick from the same run (medians unless told otherwise):
+// - a method round trip (GetDeviceSetting) beside the bare bus round trips:
+//   a ping service on the same bus and the server's own Peer.Ping (goal: at
+//   most 1.5 times the bare round trip);
 // - SetChannelSetting on a 16-channel set-up beside BuildOutput of that
-//   set-up in this process (goal: at most ping + 1.5 times BuildOutput);
+//   set-up in this process (goal: at most ping + 1.2 times BuildOutput);
 // - activation to the first answered CreateDocument (goal: under 300 ms);
 // - load: 32 clients at once, 1000 mixed calls each, every answer in order,
 //   every document gone afterwards, the server's resident memory back within
-//   10 MB of where it started;
+//   10 MB of where it started; its wall time against the 7.6 to 8.9 s before
+//   the document session (goal: at least twice as fast);
+// - latency under load (32 x 1000 and 64 x 2000, clients arriving together):
+//   a getter's p50 and p99 beside the bare echo service's (goal under
+//   64 x 2000: the getter's p99 at most twice the echo's);
 // - what a document costs (resident memory per document held);
 // - 60 rounds of 32 clients at once making, opening and releasing a document:
 //   resident memory within 10 MB of where it was after the first round.
+// The goal lines are printed after the benchmarks; exit code 1 when one is
+// not met.
 #include <benchmark/benchmark.h>
 #include <systemd/sd-bus.h>
 
@@ -156,50 +164,116 @@ class PingService {
     bool ok_ = false;
 };
 
-void BM_Ping(benchmark::State& state)
+// Latency samples in seconds; percentile `p` (0..1) in milliseconds.
+double PercentileMs(std::vector<double> v, double p)
 {
+    if (v.empty())
+        return 0;
+    const size_t at = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(at), v.end());
+    return v[at] * 1e3;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds one call of `call` takes; negative when it failed.
+template <typename F> double Timed(F&& call)
+{
+    const auto start = Clock::now();
+    const bool ok = call();
+    const std::chrono::duration<double> took = Clock::now() - start;
+    return ok ? took.count() : -1.0;
+}
+
+bool Ping(sd_bus* bus)
+{
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    int32_t v = 0;
+    const bool ok = sd_bus_call_method(bus, kPingService, "/ping", "org.orvane.BenchPing", "Ping", &error,
+                                       &reply, "") >= 0 &&
+                    sd_bus_message_read(reply, "i", &v) >= 0;
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+    return ok;
+}
+
+// org.freedesktop.DBus.Peer.Ping of the server itself: the bus round trip to
+// its process, answered by its bus library without reaching a method.
+bool PeerPing(sd_bus* bus, const std::string& server)
+{
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    const int r = sd_bus_call_method(bus, server.c_str(), "/", "org.freedesktop.DBus.Peer", "Ping", &error,
+                                     nullptr, "");
+    sd_bus_error_free(&error);
+    return r >= 0;
+}
+
+bool GetDeviceSetting(Client& c)
+{
+    sd_bus_message* reply = nullptr;
+    bool ok = c.Call("GetDeviceSetting", &reply, "") == 0;
+    int16_t channels = 0, type = 0, unit = 0, arg1 = 0;
+    double frequency = 0;
+    ok = ok && sd_bus_message_read(reply, "ndnnn", &channels, &frequency, &type, &unit, &arg1) >= 0;
+    sd_bus_message_unref(reply);
+    return ok;
+}
+
+// What every goal line of the run says, printed after the benchmarks.
+std::vector<std::string> g_goals;
+bool g_goals_met = true;
+
+void Goal(const std::string& what, double value, double at_most)
+{
+    const bool met = value <= at_most;
+    g_goals_met = g_goals_met && met;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s: %.3g (goal at most %.3g): %s", what.c_str(), value, at_most,
+                  met ? "met" : "NOT met");
+    g_goals.push_back(line);
+}
+
+// A method round trip beside the bare bus round trips, taken in turns so that
+// all three see the same machine: the ping service on this bus (answered on a
+// thread of its own here), the server's own Peer.Ping, and GetDeviceSetting.
+// Goal: the method at most 1.5 times the bare round trip. Medians.
+void BM_GetterVsPing(benchmark::State& state)
+{
+    constexpr int kRounds = 3000;
     PingService service;
-    sd_bus* bus = nullptr;
-    if (!service.Ok() || sd_bus_open_user(&bus) < 0) {
-        state.SkipWithError("no ping service");
-        return;
-    }
-    for (auto _ : state) {
-        sd_bus_error error = SD_BUS_ERROR_NULL;
-        sd_bus_message* reply = nullptr;
-        int32_t v = 0;
-        if (sd_bus_call_method(bus, kPingService, "/ping", "org.orvane.BenchPing", "Ping", &error, &reply,
-                               "") < 0 ||
-            sd_bus_message_read(reply, "i", &v) < 0)
-            state.SkipWithError("ping failed");
-        sd_bus_message_unref(reply);
-        sd_bus_error_free(&error);
-    }
-    sd_bus_flush_close_unref(bus);
-}
-BENCHMARK(BM_Ping)->UseRealTime();
-
-void BM_GetDeviceSetting(benchmark::State& state)
-{
     Client c;
-    if (!c.Open()) {
-        state.SkipWithError("OpenApplication failed");
+    if (!service.Ok() || !c.Open()) {
+        state.SkipWithError("no ping service or no document");
         return;
     }
     for (auto _ : state) {
-        sd_bus_message* reply = nullptr;
-        if (c.Call("GetDeviceSetting", &reply, "") != 0)
-            state.SkipWithError("GetDeviceSetting failed");
-        int16_t channels = 0, type = 0, unit = 0, arg1 = 0;
-        double frequency = 0;
-        sd_bus_message_read(reply, "ndnnn", &channels, &frequency, &type, &unit, &arg1);
-        benchmark::DoNotOptimize(frequency);
-        sd_bus_message_unref(reply);
+        std::vector<double> ping, peer, getter;
+        bool failed = false;
+        for (int i = 0; i < kRounds && !failed; ++i) {
+            ping.push_back(Timed([&] { return Ping(c.bus); }));
+            peer.push_back(Timed([&] { return PeerPing(c.bus, c.server); }));
+            getter.push_back(Timed([&] { return GetDeviceSetting(c); }));
+            failed = ping.back() < 0 || peer.back() < 0 || getter.back() < 0;
+        }
+        if (failed) {
+            state.SkipWithError("a call failed");
+            return;
+        }
+        const double ping_ms = PercentileMs(ping, 0.5), peer_ms = PercentileMs(peer, 0.5),
+                     getter_ms = PercentileMs(getter, 0.5);
+        state.counters["ping_us"] = ping_ms * 1e3;
+        state.counters["peer_ping_us"] = peer_ms * 1e3;
+        state.counters["getter_us"] = getter_ms * 1e3;
+        state.counters["getter_per_ping"] = getter_ms / ping_ms;
+        state.counters["getter_per_peer_ping"] = getter_ms / peer_ms;
+        Goal("GetDeviceSetting / ping service round trip", getter_ms / ping_ms, 1.5);
+        Goal("GetDeviceSetting / the server's Peer.Ping", getter_ms / peer_ms, 1.5);
     }
 }
-BENCHMARK(BM_GetDeviceSetting)->UseRealTime();
+BENCHMARK(BM_GetterVsPing)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The 16-channel set-up of the next two: the default set-up with 16 channels.
+// The 16-channel set-up of the next one: the default set-up with 16 channels.
 GenerationSettings SixteenChannels()
 {
     GenerationSettings s;
@@ -208,42 +282,62 @@ GenerationSettings SixteenChannels()
     return s;
 }
 
-void BM_SetChannelSetting16(benchmark::State& state)
+// SetChannelSetting on a 16-channel set-up beside BuildOutput of that set-up in
+// this process and the bare ping, in turns. Goal: at most ping + 1.2 times
+// BuildOutput. Medians.
+void BM_SetChannel16VsBuild(benchmark::State& state)
 {
+    constexpr int kRounds = 400;
+    PingService service;
     Client c;
-    if (!c.Open() ||
+    if (!service.Ok() || !c.Open() ||
         c.Call("SetDeviceSetting", "ndnnn", int16_t{16}, 1.0, int16_t{0}, int16_t{0}, int16_t{0}) != 0) {
         state.SkipWithError("16-channel set-up refused");
         return;
     }
-    int k = 0;
-    for (auto _ : state) {
-        // A new amplitude each time, so that every call rebuilds the buffer.
-        const double amplitude = 1.0 + (k++ % 8);
-        if (c.Call("SetChannelSetting", "nddnnddn", int16_t{3}, amplitude, 0.0, int16_t{0}, int16_t{0}, 50.0,
-                   0.0, int16_t{0}) != 0)
-            state.SkipWithError("SetChannelSetting failed");
-    }
-}
-BENCHMARK(BM_SetChannelSetting16)->UseRealTime();
-
-void BM_BuildOutput16(benchmark::State& state)
-{
     auto s = std::make_unique<GenerationSettings>(SixteenChannels());
     auto out = std::make_unique<OutputBuffer>();
     if (!SolveTiming(*s, 1).ok || !BuildOutput(*s, *out)) {
         state.SkipWithError("set-up does not build");
         return;
     }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BuildOutput(*s, *out));
+    for (auto _ : state) {
+        std::vector<double> ping, set, build;
+        bool failed = false;
+        for (int k = 0; k < kRounds && !failed; ++k) {
+            // A new amplitude each time, so that every call rebuilds the buffer;
+            // the same amplitudes in this process.
+            const double amplitude = 1.0 + (k % 8);
+            s->channel_list[3].amplitude = static_cast<float>(amplitude);
+            ping.push_back(Timed([&] { return Ping(c.bus); }));
+            set.push_back(Timed([&] {
+                return c.Call("SetChannelSetting", "nddnnddn", int16_t{3}, amplitude, 0.0, int16_t{0},
+                              int16_t{0}, 50.0, 0.0, int16_t{0}) == 0;
+            }));
+            build.push_back(Timed([&] { return BuildOutput(*s, *out); }));
+            failed = ping.back() < 0 || set.back() < 0 || build.back() < 0;
+        }
+        if (failed) {
+            state.SkipWithError("a call failed");
+            return;
+        }
+        const double ping_ms = PercentileMs(ping, 0.5), set_ms = PercentileMs(set, 0.5),
+                     build_ms = PercentileMs(build, 0.5), goal_ms = ping_ms + 1.2 * build_ms;
+        state.counters["ping_ms"] = ping_ms;
+        state.counters["set_ms"] = set_ms;
+        state.counters["build_ms"] = build_ms;
+        state.counters["goal_ms"] = goal_ms;
+        state.counters["set_per_goal"] = set_ms / goal_ms;
+        Goal("SetChannelSetting (16 channels) / (ping + 1.2 x BuildOutput)", set_ms / goal_ms, 1.0);
+    }
 }
-BENCHMARK(BM_BuildOutput16)->UseRealTime();
+BENCHMARK(BM_SetChannel16VsBuild)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Each iteration: a fresh bus, then the time from the first CreateDocument
 // (which starts the server) to its answer.
 void BM_ActivationToFirstDocument(benchmark::State& state)
 {
+    std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
         auto bus = std::make_unique<orvane::testing::PrivateBus>();
@@ -256,12 +350,15 @@ void BM_ActivationToFirstDocument(benchmark::State& state)
                 state.SkipWithError("CreateDocument failed");
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             state.SetIterationTime(took.count());
+            times.push_back(took.count());
         }
         state.PauseTiming();
         bus.reset();
         g_bus->Export();
         state.ResumeTiming();
     }
+    state.counters["median_ms"] = PercentileMs(times, 0.5);
+    Goal("activation to the first document, ms", PercentileMs(times, 0.5), 300);
 }
 BENCHMARK(BM_ActivationToFirstDocument)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -321,9 +418,87 @@ int WaitClosed(sd_bus* bus, const std::vector<std::string>& paths)
     return left;
 }
 
+// What a load run did.
+struct LoadFigures {
+    double wall_s = 0;
+    int failed = 0;       // calls that failed or were not made before the deadline
+    int out_of_order = 0; // getter answers that did not show the call before them
+    int docs_left = 0;    // load documents still open a moment after their clients left
+};
+
+// `clients` connections arriving together, each making and opening a document
+// and then making `calls` calls: SetChannelSetting and GetChannelSetting in
+// turns, every answer checked against the set-up of the call before it.
+// `running` holds from the moment they are let go until the last is done.
+// Bounded: no call starts after two minutes.
+LoadFigures RunLoad(sd_bus* keeper, int clients, int calls, std::atomic<bool>* running = nullptr)
+{
+    const auto deadline = Clock::now() + std::chrono::minutes(2);
+    std::vector<std::string> paths(static_cast<size_t>(clients));
+    std::atomic<int> wrong{0}, failed{0}, arrived{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < clients; ++t)
+        threads.emplace_back([&, t] {
+            Client c; // connected before the start, so that all arrive together
+            ++arrived;
+            while (!go.load())
+                std::this_thread::yield();
+            if (!c.Open()) {
+                failed += calls;
+                return;
+            }
+            paths[static_cast<size_t>(t)] = c.document;
+            double last = 1.0;
+            for (int i = 0; i < calls; ++i) {
+                if (Clock::now() > deadline) {
+                    failed += calls - i;
+                    return;
+                }
+                if (i % 2 == 0) {
+                    last = 1.0 + ((i / 2 + t) % 9);
+                    if (c.Call("SetChannelSetting", "nddnnddn", int16_t{0}, last, 0.0, int16_t{0}, int16_t{0},
+                               50.0, 0.0, int16_t{0}) != 0)
+                        ++failed;
+                } else {
+                    sd_bus_message* reply = nullptr;
+                    if (c.Call("GetChannelSetting", &reply, "n", int16_t{0}) != 0) {
+                        ++failed;
+                    } else {
+                        double amplitude = 0;
+                        sd_bus_message_read(reply, "d", &amplitude);
+                        if (std::fabs(amplitude - last) > 1e-6)
+                            ++wrong;
+                    }
+                    sd_bus_message_unref(reply);
+                }
+            }
+        });
+    while (arrived.load() < clients)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto start = Clock::now();
+    if (running)
+        running->store(true);
+    go = true;
+    for (auto& th : threads)
+        th.join();
+    if (running)
+        running->store(false);
+    LoadFigures f;
+    f.wall_s = std::chrono::duration<double>(Clock::now() - start).count();
+    f.failed = failed.load();
+    f.out_of_order = wrong.load();
+    f.docs_left = WaitClosed(keeper, paths);
+    return f;
+}
+
+// The load run: 32 clients at once, 1000 mixed calls each. Its wall time
+// against the 7.6 to 8.9 s measured before the document session (goal: at
+// least twice as fast); the server's resident memory back within 10 MB.
 void BM_Load32x1000(benchmark::State& state)
 {
     constexpr int kClients = 32, kCalls = 1000;
+    constexpr double kBeforeSession = 7.6; // s, the faster end of the old figures
     for (auto _ : state) {
         state.PauseTiming();
         Client keeper; // keeps the server running while the load clients come and go
@@ -334,67 +509,104 @@ void BM_Load32x1000(benchmark::State& state)
         const uint32_t pid = ServerPid(keeper.bus);
         // Warm: one client's work first, so that the start figure includes
         // what any first document allocates once.
-        std::vector<std::string> paths(kClients + 1);
+        std::string warm_path;
         {
             Client warm;
             warm.Open();
             warm.Call("SetChannelSetting", "nddnnddn", int16_t{0}, 2.0, 0.0, int16_t{0}, int16_t{0}, 50.0,
                       0.0, int16_t{0});
-            paths[kClients] = warm.document;
+            warm_path = warm.document;
         }
-        WaitClosed(keeper.bus, {paths[kClients]});
+        WaitClosed(keeper.bus, {warm_path});
         const long rss_start = ResidentKb(pid);
-        std::atomic<int> wrong{0}, failed{0};
         state.ResumeTiming();
-
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kClients; ++t)
-            threads.emplace_back([&, t] {
-                Client c;
-                if (!c.Open()) {
-                    failed += kCalls;
-                    return;
-                }
-                paths[static_cast<size_t>(t)] = c.document;
-                double last = 1.0;
-                for (int i = 0; i < kCalls; ++i) {
-                    if (i % 2 == 0) {
-                        last = 1.0 + ((i / 2 + t) % 9);
-                        if (c.Call("SetChannelSetting", "nddnnddn", int16_t{0}, last, 0.0, int16_t{0},
-                                   int16_t{0}, 50.0, 0.0, int16_t{0}) != 0)
-                            ++failed;
-                    } else {
-                        // Every answer must show the set-up of the call before it.
-                        sd_bus_message* reply = nullptr;
-                        if (c.Call("GetChannelSetting", &reply, "n", int16_t{0}) != 0) {
-                            ++failed;
-                        } else {
-                            double amplitude = 0;
-                            sd_bus_message_read(reply, "d", &amplitude);
-                            if (std::fabs(amplitude - last) > 1e-6)
-                                ++wrong;
-                        }
-                        sd_bus_message_unref(reply);
-                    }
-                }
-            });
-        for (auto& th : threads)
-            th.join();
-
+        const LoadFigures f = RunLoad(keeper.bus, kClients, kCalls);
         state.PauseTiming();
-        paths.pop_back();
-        const int left = WaitClosed(keeper.bus, paths);
         const long rss_end = ResidentKb(pid);
         state.counters["calls"] = kClients * kCalls;
-        state.counters["failed"] = failed.load();
-        state.counters["out_of_order"] = wrong.load();
-        state.counters["docs_left"] = left;
+        state.counters["wall_s"] = f.wall_s;
+        state.counters["speedup"] = kBeforeSession / f.wall_s;
+        state.counters["failed"] = f.failed;
+        state.counters["out_of_order"] = f.out_of_order;
+        state.counters["docs_left"] = f.docs_left;
         state.counters["rss_start_MB"] = rss_start / 1024.0;
         state.counters["rss_growth_MB"] = (rss_end - rss_start) / 1024.0;
+        Goal("32 x 1000 load: wall time, s (7.6 to 8.9 before the session)", f.wall_s, kBeforeSession / 2);
+        Goal("32 x 1000 load: resident memory growth, MB", (rss_end - rss_start) / 1024.0, 10);
+        if (f.failed || f.out_of_order || f.docs_left)
+            state.SkipWithError("calls failed, answers out of order or documents left");
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_Load32x1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Latency under load: while `clients` x `calls` of the load run go on, a probe
+// client with a document of its own asks GetDeviceSetting, and another
+// connection pings the bare echo service on this bus (answered on a thread of
+// its own), each about once a millisecond. Their p50 and p99 side by side;
+// goal under 64 x 2000: the getter's p99 at most twice the echo's.
+void BM_LoadLatency(benchmark::State& state)
+{
+    const int clients = static_cast<int>(state.range(0)), calls = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        PingService service;
+        Client keeper, probe;
+        sd_bus* echo = nullptr;
+        if (!service.Ok() || !keeper.Create() || !probe.Open() || sd_bus_open_user(&echo) < 0) {
+            state.SkipWithError("no server, probe document or ping service");
+            sd_bus_flush_close_unref(echo);
+            return;
+        }
+        std::atomic<bool> running{false}, stop{false};
+        std::atomic<int> probe_failed{0};
+        std::vector<double> getter, echoed;
+        auto sample = [&](std::vector<double>& into, auto&& call) {
+            while (!stop.load()) {
+                if (running.load()) {
+                    const double took = Timed(call);
+                    if (took < 0)
+                        ++probe_failed;
+                    else if (running.load())
+                        into.push_back(took);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        std::thread getter_probe([&] { sample(getter, [&] { return GetDeviceSetting(probe); }); });
+        std::thread echo_probe([&] { sample(echoed, [&] { return Ping(echo); }); });
+        const LoadFigures f = RunLoad(keeper.bus, clients, calls, &running);
+        stop = true;
+        getter_probe.join();
+        echo_probe.join();
+        sd_bus_flush_close_unref(echo);
+
+        const double g50 = PercentileMs(getter, 0.5), g99 = PercentileMs(getter, 0.99),
+                     e50 = PercentileMs(echoed, 0.5), e99 = PercentileMs(echoed, 0.99);
+        state.counters["getter_p50_ms"] = g50;
+        state.counters["getter_p99_ms"] = g99;
+        state.counters["echo_p50_ms"] = e50;
+        state.counters["echo_p99_ms"] = e99;
+        state.counters["ratio_p99"] = e99 > 0 ? g99 / e99 : 0;
+        state.counters["getter_samples"] = static_cast<double>(getter.size());
+        state.counters["echo_samples"] = static_cast<double>(echoed.size());
+        state.counters["wall_s"] = f.wall_s;
+        state.counters["failed"] = f.failed + probe_failed.load();
+        state.counters["out_of_order"] = f.out_of_order;
+        state.counters["docs_left"] = f.docs_left;
+        if (clients == 64)
+            Goal("64 x 2000 load: getter p99 / echo p99", e99 > 0 ? g99 / e99 : 0, 2.0);
+        if (f.failed || probe_failed.load() || f.out_of_order || f.docs_left || getter.empty() ||
+            echoed.empty())
+            state.SkipWithError("calls failed, answers out of order, documents left or no samples");
+    }
+}
+BENCHMARK(BM_LoadLatency)
+    ->Args({32, 1000})
+    ->Args({64, 2000})
+    ->ArgNames({"clients", "calls"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A document of `bus` (closed with it), opened on the first device when
 // `open`; its path, empty on failure.
@@ -498,6 +710,7 @@ void BM_OverlappingRounds(benchmark::State& state)
         state.counters["rss_start_MB"] = rss_start / 1024.0;
         state.counters["rss_end_MB"] = rss_end / 1024.0;
         state.counters["rss_growth_MB"] = (rss_end - rss_start) / 1024.0;
+        Goal("60 rounds of 32 documents: resident memory growth, MB", (rss_end - rss_start) / 1024.0, 10);
     }
 }
 BENCHMARK(BM_OverlappingRounds)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -516,5 +729,7 @@ int main(int argc, char** argv)
     g_bus = &bus;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    for (const std::string& line : g_goals)
+        std::printf("%s\n", line.c_str());
+    return g_goals_met ? 0 : 1;
 }

@@ -1,10 +1,15 @@
 // Edit-to-repaint: one accepted edit on a 16-channel set-up, as the settings
 // panels make it: the document session's transaction (clamp, store, rebuild),
 // the document's copy of what changed, and the redraw of the graph and the
-// channel names, offscreen. The edit and the redraw are measured beside it.
+// channel names, offscreen (goal: at most 2 ms, on an idle machine too). The
+// edit and the redraw are measured beside it, and each edit-to-repaint
+// iteration reports its own split (the medians of the edit and the redraw).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 
@@ -71,20 +76,48 @@ struct Window {
     }
 };
 
+double MedianMs(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2] * 1e3;
+}
+
 void BM_EditToRepaint(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     SetSynthesisThreads(static_cast<int>(state.range(0)));
     auto w = std::make_unique<Window>();
     int step = 0;
+    std::vector<double> edits, redraws, totals;
     for (auto _ : state) {
+        const auto start = Clock::now();
         if (!w->Edit(++step))
             state.SkipWithError("the build failed");
+        const auto edited = Clock::now();
         w->view.RefreshGraph();
         benchmark::DoNotOptimize(w->view.Surface().cacheKey());
+        const auto drawn = Clock::now();
+        const std::chrono::duration<double> edit = edited - start, redraw = drawn - edited,
+                                            total = drawn - start;
+        edits.push_back(edit.count());
+        redraws.push_back(redraw.count());
+        totals.push_back(total.count());
+        state.SetIterationTime(total.count());
     }
+    state.counters["median_ms"] = MedianMs(totals);
+    state.counters["edit_ms"] = MedianMs(edits);
+    state.counters["redraw_ms"] = MedianMs(redraws);
+    state.counters["threads"] = SynthesisThreads();
     SetSynthesisThreads(0);
 }
-BENCHMARK(BM_EditToRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ArgName("threads");
+BENCHMARK(BM_EditToRepaint)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("threads");
 
 // The same edit without the redraw (the transaction and the document's copy),
 // beside the redraw alone: edit to repaint is the two together.

@@ -16,6 +16,11 @@ if [ ! -x "$build/bench/bench_build" ]; then
   cmake --build "$build" -j"$(nproc)" --target bench_csv 2>/dev/null || true
 fi
 
+# The benchmarks that talk to Orvane start the server of this tree: up to date first.
+if [ -x "$build/ui/app/orvane" ]; then
+  cmake --build "$build" --target orvane >/dev/null
+fi
+
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 status=0
 echo "== BuildOutput (bench_build) vs bench/yardstick.py"

@@ -20,6 +20,12 @@ namespace {
 
 std::atomic<int> g_threads{0};
 
+// How the work of a build is shared among threads: tables it fills per
+// thread, and, when no helper is awake from the tables, samples of the base
+// block per thread.
+constexpr int kTablesPerThread = 2;
+constexpr int64_t kBlockSamplesPerThread = 65536;
+
 // Channel count the buffer can lay out: 1..16 and no more than the records.
 bool ChannelsUsable(const GenerationSettings& s)
 {
@@ -315,14 +321,20 @@ void PlanTables(const GenerationSettings& s, int64_t period, const OutputBuffer&
 // Cuts the tables into the pieces the threads take.
 void CutPieces(const GenerationSettings& s, BuildWork& w)
 {
-    // A core per four tables' quarter: waking more helpers than the work
-    // needs costs more than it saves, most of all on a busy machine.
-    w.threads = std::min(SynthesisThreads(), std::max(1, 4 * w.records));
+    // Only the tables this build fills are work to share, not those taken
+    // from the cache. A helper costs a wake-up: on an idle machine its core
+    // wakes from sleep, on a busy one it waits for a core, and the build
+    // waits for every piece a helper took. Both take longer than a table or
+    // two take to fill on one core, so a small build (one edit) stays on it.
+    int fills = 0;
+    for (int k = 0; k < w.records; ++k)
+        fills += w.fill[k] != nullptr ? 1 : 0;
+    w.threads = std::min(SynthesisThreads(), std::max(1, fills / kTablesPerThread));
     int per_table = 1;
     if (w.threads > 1) {
         // About four pieces per thread, each a multiple of 8 entries: cores
         // that other work slows down then take fewer of them.
-        per_table = std::clamp((4 * w.threads + w.records - 1) / w.records, 1, 32);
+        per_table = std::clamp((4 * w.threads + fills - 1) / fills, 1, 32);
     }
     w.pieces.reserve(static_cast<size_t>(w.records) * per_table + kMaxChannels);
     for (int k = 0; k < w.records; ++k) {
@@ -414,7 +426,12 @@ bool Interleave(const BuildWork& w, int64_t block, OutputBuffer& out)
     const Columns& cols = w.cols;
     const int channels = cols.channels;
     const int frames = cols.frames;
-    const int threads = w.threads;
+    // Helpers still awake from the tables serve here too; without them the
+    // block alone is worth waking helpers for only when it is large.
+    const int threads =
+        w.threads > 1
+            ? w.threads
+            : static_cast<int>(std::clamp<int64_t>(block / kBlockSamplesPerThread, 1, SynthesisThreads()));
     const int frame_pieces =
         threads > 1 ? static_cast<int>(std::clamp<int64_t>(block / 16384, 1, threads * 2)) : 1;
     // The zero tail in pieces of 32768 samples, so that several cores write it.

@@ -1,7 +1,9 @@
 // Worker threads for the builds. They are started on first use and wait in
 // between, so a build pays a wake-up, not a thread start. The caller works on
 // the pieces too and returns as soon as every piece is done: a helper that
-// wakes late finds nothing left and goes back to sleep.
+// wakes late finds nothing left and goes back to sleep. A job wakes only the
+// helpers it asked for: each wake-up costs the caller a system call, and a
+// woken helper that is not needed still queues for the pool's lock.
 #include "synthesis/parallel.h"
 
 #include <atomic>
@@ -51,14 +53,17 @@ class Pool {
             job = ++job_;
             task_ = &task;
             count_ = count;
-            helpers_ = helpers;
+            seats_ = helpers;
             done_.store(0, std::memory_order_relaxed);
             // Pieces are claimed from a counter tagged with the job, so a
             // helper still holding an older job can never claim one of these.
             next_.store(static_cast<uint64_t>(job) << 32, std::memory_order_relaxed);
             published_.fetch_add(1, std::memory_order_release);
         }
-        wake_.notify_all();
+        // Helpers still spinning take their seats without a wake-up; one
+        // notify more than needed is harmless (no seat left: back to sleep).
+        for (int i = 0; i < helpers; ++i)
+            wake_.notify_one();
         Work(job, count, task);
         if (done_.load(std::memory_order_acquire) != count) {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -71,9 +76,8 @@ class Pool {
     int Grow(int wanted)
     {
         while (static_cast<int>(workers_.size()) < wanted) {
-            const int id = static_cast<int>(workers_.size());
             try {
-                workers_.emplace_back([this, id] { Loop(id); });
+                workers_.emplace_back([this] { Loop(); });
             } catch (const std::system_error&) {
                 break; // fewer cores then; the result is the same
             }
@@ -100,7 +104,7 @@ class Pool {
         }
     }
 
-    void Loop(int id)
+    void Loop()
     {
         uint64_t seen = 0;
         for (;;) {
@@ -116,8 +120,10 @@ class Pool {
                 seen = published_.load(std::memory_order_relaxed);
                 if (stopping_)
                     return;
-                if (id >= helpers_)
+                // Any helper may serve: the first ones to look take the seats.
+                if (seats_ == 0)
                     continue;
+                --seats_;
                 task = task_;
                 job = job_;
                 count = count_;
@@ -134,7 +140,7 @@ class Pool {
     const std::function<void(int)>* task_ = nullptr;
     uint32_t job_ = 0;
     int count_ = 0;
-    int helpers_ = 0;
+    int seats_ = 0; // helpers the current job still takes
     bool stopping_ = false;
     // Each counter on its own cache line: helpers spinning on `published_`
     // must not slow the claims and completions of the others.

@@ -17,9 +17,8 @@
 
 #include "capi/orvane_api.h"
 #include "tests/support/private_bus.h"
-#if __has_include("tests/automation/method_cases.h")
+#ifdef ORVANE_HAVE_METHOD_CASES
 #include "tests/automation/method_cases.h"
-#define ORVANE_HAVE_METHOD_CASES 1
 #endif
 
 namespace fs = std::filesystem;

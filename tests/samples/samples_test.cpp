@@ -140,6 +140,40 @@ const char* const kTwoChannels =
     "phase,0.000000\r\nfreqrate,0\r\nsweep,0\r\nsweep_time,1\r\nsweep_item1,1.000000\r\n"
     "sweep_item2,1.000000\r\n";
 
+// A settings file of the given mode and frequency, each channel a 3 V sine of
+// duty 40 (which Basic mode does not keep).
+QByteArray SettingsFile(int mode, const char* frequency, int channels)
+{
+    QByteArray t = "Generator Waveform\r\nVersion,102\r\n[Base]\r\nmode," + QByteArray::number(mode) +
+                   "\r\ndevname,AO-1616-SIM\r\ndevname_name,DAC000\r\nchannels," +
+                   QByteArray::number(channels) + "\r\nfrequency_type,0\r\nfrequency," + frequency +
+                   "\r\nfrequency_unit,0\r\noscillation_type,0\r\noscillation_wave_num,2\r\n"
+                   "oscillation_stop_time,1.000000\r\nrepeat_times,0\r\nclock_type,0\r\nstart_trigger,0\r\n"
+                   "stop_trigger,0\r\nflag_data_num,0\r\ndata_num,1000\r\n";
+    for (int k = 0; k < channels; ++k)
+        t += "[CH " + QByteArray::number(k) + "]\r\nchannel," + QByteArray::number(k) +
+             "\r\nrange,0\r\nwaveform,0\r\namplitude_type,0\r\namplitude,3.000000\r\namplitude_unit,0\r\n"
+             "offset,0.000000\r\nduty,40.000000\r\nphase,0.000000\r\nfreqrate,0\r\nsweep,0\r\n"
+             "sweep_time,1\r\nsweep_item1,1.000000\r\nsweep_item2,1.000000\r\n";
+    return t;
+}
+
+// The value of "key,value" in the [Base] section of a settings file.
+QString BaseValue(const QString& path, const QString& key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QStringLiteral("[CH")))
+            break;
+        if (line.startsWith(key + ','))
+            return line.mid(key.size() + 1);
+    }
+    return {};
+}
+
 } // namespace
 
 class SamplesTest : public QObject {
@@ -373,6 +407,44 @@ class SamplesTest : public QObject {
         Click(docket.get(), 1012);
         QCOMPARE(Result(docket.get()), QString("GetArbitraryDataFile = 20012 "));
         QCOMPARE(Text(docket.get(), 1016), QString());
+    }
+
+    // An import whose file has the other mode adopts the file, both ways: a
+    // Basic file into the Advanced document a client opens (27000: the duty
+    // was changed to fit Basic mode), then an Advanced one into it. Read back
+    // through an export.
+    void docketImportAdoptsTheFilesMode()
+    {
+        struct Step {
+            const char* file;
+            QByteArray text;
+            QString result;
+            QString mode, channels, frequency; // of the exported set-up
+        };
+        const Step steps[] = {
+            {"basic.ini", SettingsFile(0, "50.000000", 1), "ImportSettingFile = 27000 ", "0", "1",
+             "50.000000"},
+            {"advanced.ini", SettingsFile(1, "20.000000", 3), "ImportSettingFile = 0 ", "1", "3",
+             "20.000000"},
+            {"basic.ini", {}, "ImportSettingFile = 27000 ", "0", "1", "50.000000"},
+        };
+        auto docket = Open<CDocketDlg>();
+        for (const Step& step : steps) {
+            if (!step.text.isEmpty()) {
+                QFile file(Path(step.file));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(step.text);
+            }
+            Type(docket.get(), 1015, QString::fromLatin1(step.file));
+            Click(docket.get(), 1004);
+            QCOMPARE(Result(docket.get()), step.result);
+            Type(docket.get(), 1015, "adopted");
+            Click(docket.get(), 1013);
+            QCOMPARE(Result(docket.get()), QString("ExportSettingFile = 0 "));
+            QCOMPARE(BaseValue(Path("adopted.ini"), "mode"), step.mode);
+            QCOMPARE(BaseValue(Path("adopted.ini"), "channels"), step.channels);
+            QCOMPARE(BaseValue(Path("adopted.ini"), "frequency"), step.frequency);
+        }
     }
 
     // Files named relative to the sample's own directory, a channel fed from a

@@ -504,7 +504,7 @@ TEST_F(BuildTest, BlockAgreesWithTheTablesForEveryLayout)
         int threads;
     };
     const Case cases[] = {{16, 16, 1000, 1}, {16, 16, 1000, 2}, {16, 16, 1000, 16}, {4, 3, 30000, 3},
-                          {2, 2, 100000, 8}, {5, 1, 262144, 4}, {7, 7, 777, 5}};
+                          {2, 2, 100000, 8}, {5, 1, 262144, 4}, {7, 7, 777, 5},     {16, 4, 60000, 16}};
     for (const Case& k : cases) {
         GenerationSettings d;
         ResizeChannelList(d, k.records);
