@@ -377,6 +377,22 @@ long ResidentKb(uint32_t pid)
     return -1;
 }
 
+// The server's resident memory once it has settled: the windows of
+// documents are made and closed on the user-interface thread after the calls
+// that made and released them were answered, and the heap is trimmed a moment
+// after the last went. Steady for half a second; at most five seconds.
+long SettledKb(uint32_t pid)
+{
+    long last = ResidentKb(pid);
+    for (int still = 0, i = 0; still < 5 && i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long now = ResidentKb(pid);
+        still = std::abs(now - last) < 256 ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 uint32_t ServerPid(sd_bus* bus)
 {
     sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -507,22 +523,15 @@ void BM_Load32x1000(benchmark::State& state)
             return;
         }
         const uint32_t pid = ServerPid(keeper.bus);
-        // Warm: one client's work first, so that the start figure includes
-        // what any first document allocates once.
-        std::string warm_path;
-        {
-            Client warm;
-            warm.Open();
-            warm.Call("SetChannelSetting", "nddnnddn", int16_t{0}, 2.0, 0.0, int16_t{0}, int16_t{0}, 50.0,
-                      0.0, int16_t{0});
-            warm_path = warm.document;
-        }
-        WaitClosed(keeper.bus, {warm_path});
-        const long rss_start = ResidentKb(pid);
+        // Warm: the same clients with a few calls each first, so that the
+        // start figure includes what the first documents and threads at once
+        // allocate for good.
+        RunLoad(keeper.bus, kClients, 10);
+        const long rss_start = SettledKb(pid);
         state.ResumeTiming();
         const LoadFigures f = RunLoad(keeper.bus, kClients, kCalls);
         state.PauseTiming();
-        const long rss_end = ResidentKb(pid);
+        const long rss_end = SettledKb(pid);
         state.counters["calls"] = kClients * kCalls;
         state.counters["wall_s"] = f.wall_s;
         state.counters["speedup"] = kBeforeSession / f.wall_s;
@@ -649,7 +658,7 @@ void BM_DocumentCost(benchmark::State& state)
         for (const bool open : {false, true}) {
             std::vector<sd_bus*> buses;
             std::vector<std::string> paths;
-            const long before = ResidentKb(pid);
+            const long before = SettledKb(pid);
             for (int c = 0; c < kConnections; ++c) {
                 sd_bus* bus = nullptr;
                 sd_bus_open_user(&bus);
@@ -657,7 +666,8 @@ void BM_DocumentCost(benchmark::State& state)
                 for (int d = 0; d < kPerConnection; ++d)
                     paths.push_back(MakeDocument(bus, open));
             }
-            const long held = ResidentKb(pid);
+            // With their windows made.
+            const long held = SettledKb(pid);
             for (sd_bus* bus : buses)
                 sd_bus_flush_close_unref(bus);
             if (std::find(paths.begin(), paths.end(), std::string()) != paths.end()) {
@@ -702,9 +712,9 @@ void BM_OverlappingRounds(benchmark::State& state)
             failed += WaitClosed(keeper.bus, paths);
             // The first round warms what any first documents allocate once.
             if (round == 0)
-                rss_start = ResidentKb(pid);
+                rss_start = SettledKb(pid);
         }
-        const long rss_end = ResidentKb(pid);
+        const long rss_end = SettledKb(pid);
         state.counters["documents"] = kClients * kRounds;
         state.counters["failed"] = failed.load();
         state.counters["rss_start_MB"] = rss_start / 1024.0;
