@@ -26,19 +26,6 @@ bool BasicSwitchDiscards(const GenerationSettings& settings)
            (!settings.channel_list.empty() && !HasBasicChannelShape(settings.channel_list.front()));
 }
 
-bool ForceBasicShape(GenerationSettings& settings)
-{
-    settings.oscillation_type = kNoBurst;
-    settings.start_trigger = 0;
-    settings.flag_data_num = 0;
-    if (settings.channel_list.empty())
-        AddChannels(1, -1, settings);
-    ForceBasicChannelShape(settings.channel_list.front());
-    settings.data_num = AutoDataNum(settings.frequency_hz);
-    settings.sampling_clock = SamplingClock(1, settings.data_num, settings.frequency_hz);
-    return ClockInWindow(settings, settings.sampling_clock);
-}
-
 BasicFrequency CheckBasicFrequency(const GenerationSettings& settings, float frequency_hz,
                                    int32_t period_count)
 {

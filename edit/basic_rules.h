@@ -16,12 +16,6 @@ namespace orvane {
 // list gets one record; `channels` becomes 1.
 void ForceOneChannel(GenerationSettings& settings);
 
-// The Basic shape that switching from Advanced mode forces: no burst, software
-// start, automatic number of data; channel 0 with phase 0, no frequency
-// magnification, duty 50 and no sweep; data_num and sampling_clock follow
-// frequency_hz. `channels` is left alone. Answers whether the new clock lies
-// between min_sampling_clock and 10^6 microseconds.
-bool ForceBasicShape(GenerationSettings& settings);
 // Whether switching to Basic mode would drop anything of `settings`: channels
 // beyond the first, a burst or start trigger, a fixed number of data, or a
 // channel 0 outside the Basic shape (phase, magnification, duty, sweep).

@@ -50,28 +50,11 @@ TEST(BasicRules, TheBasicShapeIsOneRuleForEveryCaller)
     d.channel_list[1].duty = 20.0f;
     EXPECT_FALSE(HasBasicChannelShape(c));
 
-    GenerationSettings forced = d;
-    EXPECT_TRUE(ForceBasicShape(forced));
-    EXPECT_TRUE(HasBasicChannelShape(forced.channel_list[0]));
-    EXPECT_EQ(forced.channel_list[1].duty, 20.0f); // only channel 0 is Basic
-    EXPECT_EQ(forced.channels, 2);                 // left as it is
-    EXPECT_EQ(forced.oscillation_type, kNoBurst);
-    EXPECT_EQ(forced.start_trigger, 0);
-    EXPECT_EQ(forced.flag_data_num, 0);
-    EXPECT_EQ(forced.data_num, 100);
-    EXPECT_FLOAT_EQ(forced.sampling_clock, 100.0f);
-
     GenerationSettings coerced = d;
     EXPECT_EQ(CoerceToBasic(coerced), result::kBasicNotice);
     EXPECT_TRUE(HasBasicChannelShape(coerced.channel_list[0]));
     EXPECT_EQ(coerced.channels, 1);
     EXPECT_EQ(CoerceToBasic(coerced), result::kOk);
-
-    // The clock of the forced shape must lie in the window.
-    forced = d;
-    forced.frequency_hz = 10000.0f; // 10 samples: 10 us
-    forced.min_sampling_clock = 20.0f;
-    EXPECT_FALSE(ForceBasicShape(forced));
 }
 
 TEST(BasicRules, FrequencyWhileStopped)

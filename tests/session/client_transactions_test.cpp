@@ -18,6 +18,7 @@
 #include "model/result_codes.h"
 #include "model/texts.h"
 #include "session/document_session.h"
+#include "session/session_steps.h"
 #include "tests/device/device_fixture.h"
 
 namespace orvane {
@@ -421,6 +422,36 @@ TEST(SharedBoard, AClosedOrGoneDocumentLetsGo)
     DocumentSession c;
     ASSERT_EQ(c.OpenApplication(1, "DAC001"), 0);
     EXPECT_EQ(c.StartOperation(), 0);
+}
+
+// Switching to Basic mode: the model's Basic shape, one channel, and the
+// automatic number of data with its clock, which must lie in the window.
+TEST(ModeSwitch, TheBasicShapeWithTheAutomaticNumberOfData)
+{
+    GenerationSettings d;
+    ResizeChannelList(d, 2);
+    d.channels = 2;
+    d.oscillation_type = kAutoBurst;
+    d.start_trigger = 1;
+    d.flag_data_num = 1;
+    d.data_num = 77;
+    d.frequency_hz = 100.0f;
+    d.channel_list[0].phase = 90.0f;
+    d.channel_list[0].duty = 20.0f;
+    GenerationSettings entered = d;
+    EXPECT_TRUE(session::EnterBasicShape(entered));
+    EXPECT_TRUE(HasBasicChannelShape(entered.channel_list[0]));
+    EXPECT_EQ(entered.channels, 1);
+    EXPECT_EQ(entered.oscillation_type, kNoBurst);
+    EXPECT_EQ(entered.start_trigger, 0);
+    EXPECT_EQ(entered.flag_data_num, 0);
+    EXPECT_EQ(entered.data_num, 100);
+    EXPECT_FLOAT_EQ(entered.sampling_clock, 100.0f);
+
+    entered = d;
+    entered.frequency_hz = 10000.0f; // 10 samples: 10 us
+    entered.min_sampling_clock = 20.0f;
+    EXPECT_FALSE(session::EnterBasicShape(entered));
 }
 
 } // namespace
