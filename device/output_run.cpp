@@ -1,7 +1,9 @@
 #include "device/output_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "device/cdac.h"
 #include "model/result_codes.h"
@@ -45,10 +47,17 @@ int32_t SetSamplingData(Attempt& a)
 {
     const auto frames = static_cast<int32_t>(static_cast<float>(a.s.data_num) * a.doc.output.wave_count);
     // The driver reads frames × channels samples; never let it read past the buffer.
+    const OutputBuffer& out = a.doc.output;
     const long long needed = static_cast<long long>(frames) * a.s.channels;
-    if (frames < 0 || needed > static_cast<long long>(a.doc.output.samples.size()))
+    if (frames < 0 || needed > static_cast<long long>(out.Length()))
         return result::kBuildFailed;
-    return a.dac.Record(DacSetAoSamplingDataEx(a.dac.device_id, frames, a.doc.output.samples.data()));
+    if (needed <= static_cast<long long>(out.samples.size()))
+        return a.dac.Record(DacSetAoSamplingDataEx(a.dac.device_id, frames, out.samples.data()));
+    // Settings that read past the stored extent (a build never leaves them)
+    // get the buffer's zeros there, in a copy the driver takes them from.
+    std::vector<float> padded(static_cast<size_t>(needed), 0.0f);
+    std::copy(out.samples.begin(), out.samples.end(), padded.begin());
+    return a.dac.Record(DacSetAoSamplingDataEx(a.dac.device_id, frames, padded.data()));
 }
 
 // With an external start trigger a refused repeat count falls back to one run.

@@ -70,10 +70,18 @@ int WriteCsv(const Target& to, const GenerationSettings& s, const OutputBuffer& 
     char* p = begin;
 
     const float limit = static_cast<float>(s.data_num) * output.wave_count;
-    const size_t rows_held = output.samples.size() / channels;
+    const size_t rows_held = output.Length() / channels;
+    // Rows past the stored extent are the buffer's zeros.
+    const size_t rows_stored = output.samples.size() / channels;
     const float* samples = output.samples.data();
+    std::vector<float> past(channels);
     for (size_t i = 0; static_cast<float>(i) < limit && i < rows_held; ++i) {
         const float* row = samples + i * channels;
+        if (i >= rows_stored) {
+            for (size_t j = 0; j < channels; ++j)
+                past[j] = output.Sample(i * channels + j);
+            row = past.data();
+        }
         if (only < 0) {
             for (size_t j = 0; j < channels; ++j) {
                 p = FormatFloat3(p, row[j]);

@@ -35,6 +35,17 @@ float OutputBuffer::TableEntry(int record, int index) const
     return t ? (*t)[static_cast<size_t>(index)] : 0.0f;
 }
 
+size_t OutputBuffer::Length() const
+{
+    return samples_copied ? std::max(samples.size(), static_cast<size_t>(kBufferSamples)) : samples.size();
+}
+
+void FitSampleStorage(std::vector<float>& samples, size_t needed)
+{
+    if (samples.capacity() / 2 > needed)
+        std::vector<float>().swap(samples);
+}
+
 int AddChannels(int count, int number_after, GenerationSettings& settings)
 {
     const int16_t range = settings.channel_list.empty() ? 0 : settings.channel_list.front().range;

@@ -96,12 +96,30 @@ struct OutputBuffer {
     // set-up (a base block without its burst, or an older set-up's), and
     // nothing should draw or output them as if they were.
     bool built = true;
-    std::vector<float> samples = std::vector<float>(kBufferSamples, 0.0f);
+    // The buffer holds kBufferSamples samples (the capacity every set-up
+    // must fit), but only its used extent is stored: what the last build
+    // wrote, and at least every sample the output of its set-up reads. The
+    // samples past it are zeros. Read them through Sample() and Length()
+    // whenever the settings may ask for more than the extent.
+    std::vector<float> samples;
+    // False in a copy made without the samples: it holds none, not even the
+    // zeros past the extent, and no build lays a set-up into it.
+    bool samples_copied = true;
     std::array<std::shared_ptr<const PeriodTable>, kMaxChannels> tables;
 
     // Entry `index` of record `record`'s table; 0 before any build made it.
     float TableEntry(int record, int index) const;
+    // Samples the buffer holds, the zeros past the extent included:
+    // kBufferSamples, or none in a copy made without them.
+    size_t Length() const;
+    // Sample `i`: 0 past the stored extent.
+    float Sample(size_t i) const { return i < samples.size() ? samples[i] : 0.0f; }
 };
+
+// Drops the storage of `samples` when it is far larger than the `needed`
+// samples it is about to take (a buffer costs what its set-up uses); the
+// samples are lost.
+void FitSampleStorage(std::vector<float>& samples, size_t needed);
 
 // Appends `count` channel records with the channel defaults, numbered from
 // `number_after` + 1, with the current range of channel 0. Never grows the

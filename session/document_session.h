@@ -137,8 +137,9 @@ class DocumentSession {
         return f(static_cast<const DocumentRecords&>(records_));
     }
     DocumentRecords Records(bool with_samples = false) const;
-    // Records() into `into`, whose sample storage is reused; its samples are
-    // left as they are unless `with_samples`.
+    // Records() into `into`, whose sample storage is reused (unless far
+    // larger than the samples); its samples are left as they are unless
+    // `with_samples`.
     void CopyRecords(DocumentRecords& into, bool with_samples) const;
     // Replaces the poster (a window that takes over a client's document).
     void SetPoster(Poster poster);

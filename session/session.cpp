@@ -93,7 +93,7 @@ void DocumentSession::SetPoster(Poster poster)
 DocumentRecords DocumentSession::Records(bool with_samples) const
 {
     DocumentRecords copy;
-    copy.output.samples.clear();
+    copy.output.samples_copied = false;
     CopyRecords(copy, with_samples);
     return copy;
 }
@@ -106,8 +106,12 @@ void DocumentSession::CopyRecords(DocumentRecords& into, bool with_samples) cons
     into.output.period_count = records_.output.period_count;
     into.output.built = records_.output.built;
     into.output.tables = records_.output.tables;
-    if (with_samples)
+    if (with_samples) {
+        // The used extent only, into storage that fits it.
+        FitSampleStorage(into.output.samples, records_.output.samples.size());
         into.output.samples = records_.output.samples;
+        into.output.samples_copied = records_.output.samples_copied;
+    }
     into.current_channel = records_.current_channel;
     into.mode = records_.mode;
     into.running = records_.running;

@@ -100,21 +100,6 @@ void ReadColumn(const Columns& k, int c, int lo, int hi)
     }
 }
 
-// Sets [begin, end) to +0. Reading is cheaper than writing, and after the
-// first build the tail is mostly zero already: only blocks that are not get
-// written.
-void ZeroFill(float* begin, float* end)
-{
-    constexpr ptrdiff_t kBlock = 1024;
-    static const float zeros[kBlock] = {};
-    for (float* b = begin; b < end; b += kBlock) {
-        const ptrdiff_t n = std::min(kBlock, end - b);
-        // Bit patterns, so that a stray -0 is rewritten too.
-        if (std::memcmp(b, zeros, static_cast<size_t>(n) * sizeof(float)) != 0)
-            std::fill(b, b + n, 0.0f);
-    }
-}
-
 // False when any of the samples is a NaN or an infinity.
 bool AllFinite(const float* begin, const float* end)
 {
@@ -125,6 +110,80 @@ bool AllFinite(const float* begin, const float* end)
         bad |= (bits & 0x7F800000u) == 0x7F800000u;
     }
     return bad == 0;
+}
+
+bool IsBurst(const GenerationSettings& s)
+{
+    return s.oscillation_type == kAutoBurst || s.oscillation_type == kTriggerBurstRising ||
+           s.oscillation_type == kTriggerBurstFalling;
+}
+
+// Where a burst goes in the buffer: frames [0, hold_frames) hold frame 0,
+// then `repeat_count` samples from `repeat_at` repeat the base block (none
+// when repeat_at is negative); both clipped to the buffer when written.
+struct BurstLayout {
+    float wave_count = 1.0f;
+    bool fits = false;
+    int64_t hold_frames = 0;
+    int64_t repeat_at = -1;
+    int64_t repeat_count = 0;
+    int64_t end = 0; // the used extent: what is written and what the output reads
+};
+
+// End of the samples Hold writes past frame 0, 0 when none.
+int64_t HoldEnd(int channels, int64_t frames)
+{
+    const int64_t last = std::min<int64_t>(frames, kBufferSamples / channels);
+    return last > 1 ? last * channels : 0;
+}
+
+// End of the samples Repeat writes, 0 when none.
+int64_t RepeatEnd(int64_t at, int64_t n, int64_t count)
+{
+    if (at < 0 || n <= 0)
+        return 0;
+    const int64_t end = std::min<int64_t>(at + std::max<int64_t>(count, 0), kBufferSamples);
+    return end > at ? end : 0;
+}
+
+BurstLayout LayBurst(const GenerationSettings& s, int64_t block)
+{
+    BurstLayout b;
+    const float w = WaveCount(s, s.frequency_hz);
+    b.wave_count = w;
+    // Also refuses a count that is not a number.
+    b.fits = static_cast<float>(block) * w <= static_cast<float>(kBufferSamples);
+    const int64_t waves = s.oscillation_wave_num;
+    b.repeat_count = waves * block;
+    if (s.oscillation_type == kAutoBurst) {
+        const int64_t stop = s.oscillation_stop_wave_num;
+        b.hold_frames = stop * s.data_num;
+        b.repeat_at = stop * block;
+    } else {
+        const float hold = static_cast<float>(s.data_num) * s.frequency_hz * s.oscillation_stop_time;
+        if (!(hold > 0.0f)) {
+            // No pause (or none that is a number): the waves start at frame 0.
+            b.repeat_at = 0;
+        } else {
+            // Frames j < hold, that is ceil(hold) of them, bounded by the buffer.
+            const double frames =
+                std::min(std::ceil(static_cast<double>(hold)), static_cast<double>(kBufferSamples));
+            b.hold_frames = static_cast<int64_t>(frames);
+            const double start = std::trunc(static_cast<double>(hold)) * s.channels;
+            if (start < kBufferSamples)
+                b.repeat_at = static_cast<int64_t>(start);
+        }
+    }
+    b.end =
+        std::max({block, HoldEnd(s.channels, b.hold_frames), RepeatEnd(b.repeat_at, block, b.repeat_count)});
+    // The board, the data file and the graph read data_num x wave_count
+    // frames (the file a last partial one too); rounding can make that a
+    // frame more than is written, which stays zero.
+    const float frames = static_cast<float>(s.data_num) * w;
+    if (frames > 0.0f && frames <= static_cast<float>(kBufferSamples))
+        b.end = std::max(
+            b.end, std::min<int64_t>(static_cast<int64_t>(std::ceil(frames)) * s.channels, kBufferSamples));
+    return b;
 }
 
 // Clipped copy: dst[i] = src[i mod n] for i in [0, count), written at `at`,
@@ -150,7 +209,8 @@ void Hold(float* samples, int channels, int64_t frames)
         std::copy(samples, samples + channels, samples + j * channels);
 }
 
-bool ExpandBurst(const GenerationSettings& s, OutputBuffer& out, int64_t block)
+// Lays the burst out behind the base block, which the samples hold.
+bool ExpandBurst(const GenerationSettings& s, OutputBuffer& out, int64_t block, const BurstLayout& layout)
 {
     std::vector<float> base;
     try {
@@ -158,31 +218,15 @@ bool ExpandBurst(const GenerationSettings& s, OutputBuffer& out, int64_t block)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const float w = WaveCount(s, s.frequency_hz);
-    out.wave_count = w;
-    // Also refuses a count that is not a number.
-    if (!(static_cast<float>(block) * w <= static_cast<float>(kBufferSamples)))
+    out.wave_count = layout.wave_count;
+    if (!layout.fits)
         return false;
+    // Past the base block the extent starts as zeros, as the buffer past
+    // what a burst writes is.
+    out.samples.resize(static_cast<size_t>(layout.end));
     float* samples = out.samples.data();
-    const int64_t waves = s.oscillation_wave_num;
-    if (s.oscillation_type == kAutoBurst) {
-        const int64_t stop = s.oscillation_stop_wave_num;
-        Hold(samples, s.channels, stop * s.data_num);
-        Repeat(samples, stop * block, base.data(), block, waves * block);
-        return true;
-    }
-    const float hold = static_cast<float>(s.data_num) * s.frequency_hz * s.oscillation_stop_time;
-    if (!(hold > 0.0f)) {
-        // No pause (or none that is a number): the waves start at frame 0.
-        Repeat(samples, 0, base.data(), block, waves * block);
-        return true;
-    }
-    // Frames j < hold, that is ceil(hold) of them, bounded by the buffer.
-    const double frames = std::min(std::ceil(static_cast<double>(hold)), static_cast<double>(kBufferSamples));
-    Hold(samples, s.channels, static_cast<int64_t>(frames));
-    const double start = std::trunc(static_cast<double>(hold)) * s.channels;
-    if (start < kBufferSamples)
-        Repeat(samples, static_cast<int64_t>(start), base.data(), block, waves * block);
+    Hold(samples, s.channels, layout.hold_frames);
+    Repeat(samples, layout.repeat_at, base.data(), block, layout.repeat_count);
     return true;
 }
 
@@ -220,7 +264,8 @@ bool Layable(const GenerationSettings& s, const OutputBuffer& out, int64_t& bloc
 {
     if (!ChannelsUsable(s) || s.channel_list.size() > static_cast<size_t>(kMaxChannels))
         return false;
-    if (out.samples.size() < static_cast<size_t>(kBufferSamples))
+    // A copy made without the samples has no buffer to lay it out in.
+    if (out.Length() < static_cast<size_t>(kBufferSamples))
         return false;
     block = static_cast<int64_t>(s.channels) * s.data_num;
     if (s.data_num < 1 || block > kBufferSamples)
@@ -419,8 +464,8 @@ void FillTables(BuildWork& w)
     }
 }
 
-// Interleaves the base block, split by frames, and zeroes the tail of the
-// buffer. False when a sample is not finite.
+// Interleaves the base block, split by frames, into samples that hold it.
+// False when a sample is not finite.
 bool Interleave(const BuildWork& w, int64_t block, OutputBuffer& out)
 {
     const Columns& cols = w.cols;
@@ -434,19 +479,9 @@ bool Interleave(const BuildWork& w, int64_t block, OutputBuffer& out)
             : static_cast<int>(std::clamp<int64_t>(block / kBlockSamplesPerThread, 1, SynthesisThreads()));
     const int frame_pieces =
         threads > 1 ? static_cast<int>(std::clamp<int64_t>(block / 16384, 1, threads * 2)) : 1;
-    // The zero tail in pieces of 32768 samples, so that several cores write it.
-    const int64_t tail = kBufferSamples - block;
-    const int zero_pieces = threads > 1 ? static_cast<int>((tail + 32767) / 32768) : (tail > 0 ? 1 : 0);
     float* samples = out.samples.data();
     std::atomic<bool> finite{true};
-    detail::ParallelFor(frame_pieces + zero_pieces, threads, [&](int piece) {
-        if (piece >= frame_pieces) {
-            const int64_t z = piece - frame_pieces;
-            const int64_t z0 = block + tail * z / zero_pieces;
-            const int64_t z1 = block + tail * (z + 1) / zero_pieces;
-            ZeroFill(samples + z0, samples + z1);
-            return;
-        }
+    detail::ParallelFor(frame_pieces, threads, [&](int piece) {
         const int j0 = static_cast<int>(static_cast<int64_t>(frames) * piece / frame_pieces);
         const int j1 = static_cast<int>(static_cast<int64_t>(frames) * (piece + 1) / frame_pieces);
         for (int c = 0; c < channels; ++c) {
@@ -494,15 +529,24 @@ bool Build(const GenerationSettings& s, OutputBuffer& out)
         out.tables[k].reset();
     out.period_count = static_cast<int32_t>(period);
 
+    // The samples store the used extent only: the base block, and the
+    // burst's when it fits. The storage is kept from build to build unless
+    // it is far larger than that.
+    const bool burst = IsBurst(s);
+    const BurstLayout layout = burst ? LayBurst(s, block) : BurstLayout{};
+    const auto extent = static_cast<size_t>(burst && layout.fits ? layout.end : block);
+    FitSampleStorage(out.samples, extent);
+    out.samples.reserve(extent);
+    out.samples.resize(static_cast<size_t>(block));
+
     // Samples that are not numbers are no output data: no board, file or
     // graph is given them.
     if (!Interleave(work, block, out)) {
         out.wave_count = 1.0f;
         return false;
     }
-    if (s.oscillation_type == kAutoBurst || s.oscillation_type == kTriggerBurstRising ||
-        s.oscillation_type == kTriggerBurstFalling)
-        return ExpandBurst(s, out, block);
+    if (burst)
+        return ExpandBurst(s, out, block, layout);
     out.wave_count = 1.0f;
     return true;
 }

@@ -94,7 +94,7 @@ std::vector<FidelityNotice> FidelityNotices(const GenerationSettings& settings, 
     if (!output.built || channels == 0)
         return notices;
     const double product = static_cast<double>(settings.data_num) * static_cast<double>(output.wave_count);
-    const double held = static_cast<double>(output.samples.size() / static_cast<size_t>(channels));
+    const double held = static_cast<double>(output.Length() / static_cast<size_t>(channels));
     const size_t rows = product > 0.0 ? static_cast<size_t>(std::min(product, held)) : 0;
 
     for (int k = 0; k < channels; ++k) {
@@ -111,12 +111,21 @@ std::vector<FidelityNotice> FidelityNotices(const GenerationSettings& settings, 
         const RangeSpan span = LookupRange(ch.range);
         if (!span.known || rows == 0)
             continue;
-        float low = output.samples[static_cast<size_t>(k)];
+        // Past the stored extent the channel's samples are zeros.
+        const size_t first = static_cast<size_t>(k);
+        const size_t size = output.samples.size();
+        const size_t step = static_cast<size_t>(channels);
+        const size_t stored = std::min(rows, size > first ? (size - first + step - 1) / step : 0);
+        float low = output.Sample(first);
         float high = low;
-        for (size_t j = 1; j < rows; ++j) {
-            const float v = output.samples[static_cast<size_t>(k) + j * static_cast<size_t>(channels)];
+        for (size_t j = 1; j < stored; ++j) {
+            const float v = output.samples[first + j * step];
             low = std::min(low, v);
             high = std::max(high, v);
+        }
+        if (rows > std::max<size_t>(stored, 1)) {
+            low = std::min(low, 0.0f);
+            high = std::max(high, 0.0f);
         }
         // Within half a code of the range is the range's own end (a full
         // scale sine reaches it exactly).

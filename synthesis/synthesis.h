@@ -20,12 +20,14 @@ TimingResult SolveTiming(GenerationSettings& settings, int32_t period_count);
 
 // Recomputes the whole output record from the settings: the PeriodTable of
 // every record (output.tables; unchanged tables come from the process's table
-// cache) and the samples.
+// cache) and the samples, of which it stores the used extent (see
+// OutputBuffer).
 // A set-up that cannot be laid out inside the buffer (channel count outside
 // 1..16 or above the records in the list, more than 16 records, a base block
-// outside 1..262144 samples, a period count beyond 32 bits) fails before
-// anything is touched. A burst that does not fit fails with the base block in
-// the buffer and the rejected wave count stored. Unchecked burst counts (a
+// outside 1..262144 samples, a period count beyond 32 bits, a copy made
+// without the samples) fails before anything is touched. A burst that does
+// not fit fails with the base block in the buffer and the rejected wave
+// count stored. Unchecked burst counts (a
 // pause longer than the buffer, negative counts) never write outside it.
 // Values that make a sample NaN or infinite (an amplitude of inf, a phase of
 // nan) fail too, with the base block in the buffer and a wave count of 1.

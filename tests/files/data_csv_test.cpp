@@ -55,6 +55,7 @@ struct ThreeChannels {
         settings.channels = 3;
         ResizeChannelList(settings, 3);
         settings.data_num = 4;
+        output.samples.resize(12);
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 3; ++j)
                 output.samples[static_cast<size_t>(i * 3 + j)] =

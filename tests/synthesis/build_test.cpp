@@ -41,6 +41,14 @@ std::vector<std::vector<float>> OwnTables(const GenerationSettings& d, const Out
     return own;
 }
 
+// The whole buffer: the stored extent, then its zeros up to the capacity.
+std::vector<float> Held(const OutputBuffer& out)
+{
+    std::vector<float> all(out.samples);
+    all.resize(out.Length(), 0.0f);
+    return all;
+}
+
 void SetChannels(GenerationSettings& s, int n)
 {
     ResizeChannelList(s, n);
@@ -156,15 +164,15 @@ TEST_F(BuildTest, ChannelCountsTheBufferCannotHoldAreRefusedUntouched)
 TEST_F(BuildTest, DefaultSetUp)
 {
     ASSERT_TRUE(SolveTiming(s, 1).ok);
-    std::fill(out->samples.begin(), out->samples.end(), 7.0f);
+    out->samples.assign(kBufferSamples, 7.0f); // what an earlier build left
     ASSERT_TRUE(BuildOutput(s, *out));
     EXPECT_EQ(out->period_count, 1);
     EXPECT_FLOAT_EQ(out->wave_count, 1.0f);
     EXPECT_FLOAT_EQ(s.sampling_clock, 1000.0f);
     for (int j = 0; j < 1000; ++j)
         ASSERT_EQ(out->samples[j], T(0, 100 * j)) << j;
-    EXPECT_TRUE(
-        std::all_of(out->samples.begin() + 1000, out->samples.end(), [](float v) { return v == 0.0f; }));
+    const std::vector<float> held = Held(*out);
+    EXPECT_TRUE(std::all_of(held.begin() + 1000, held.end(), [](float v) { return v == 0.0f; }));
 }
 
 TEST_F(BuildTest, RatesFollowFreqrateAndSweepTimes)
@@ -196,7 +204,7 @@ TEST_F(BuildTest, RatesFollowFreqrateAndSweepTimes)
     ASSERT_TRUE(BuildOutput(s, *out));
     EXPECT_EQ(out->period_count, 6);
     EXPECT_EQ(T(3, 99999), 3.0f);
-    EXPECT_EQ(out->samples[2000], 0.0f);
+    EXPECT_EQ(out->Sample(2000), 0.0f);
 }
 
 TEST_F(BuildTest, AutoBurstStartsWithThePause)
@@ -217,8 +225,8 @@ TEST_F(BuildTest, AutoBurstStartsWithThePause)
         ASSERT_EQ(out->samples[i], base->samples[i % 2]) << i;
     for (int i = 0; i < 2 * block; ++i)
         ASSERT_EQ(out->samples[2 * block + i], base->samples[i % block]) << i;
-    EXPECT_TRUE(
-        std::all_of(out->samples.begin() + 4 * block, out->samples.end(), [](float v) { return v == 0.0f; }));
+    const std::vector<float> held = Held(*out);
+    EXPECT_TRUE(std::all_of(held.begin() + 4 * block, held.end(), [](float v) { return v == 0.0f; }));
 }
 
 TEST_F(BuildTest, TriggerBurstHoldsForTheStopTime)
@@ -238,7 +246,7 @@ TEST_F(BuildTest, TriggerBurstHoldsForTheStopTime)
         std::all_of(out->samples.begin(), out->samples.begin() + 5000, [&](float v) { return v == first; }));
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(out->samples[5000 + i], T(0, (1000 * (i % 100)) % 100000)) << i;
-    EXPECT_EQ(out->samples[5300], 0.0f);
+    EXPECT_EQ(out->Sample(5300), 0.0f);
 
     // A pause that is not whole frames: the hold covers ceil(S) frames and
     // the waves start at trunc(S).
@@ -319,8 +327,8 @@ TEST_F(BuildTest, SamplesThatAreNotFiniteFailTheBuild)
 }
 
 // Unchecked counts from a settings file: every write stays in the buffer and
-// every table index in the table (the buffer vector is exactly full size, so
-// the sanitizer build sees any stray write).
+// every table index in the table (a fresh buffer stores exactly its used
+// extent, so the sanitizer build sees any write past it).
 TEST_F(BuildTest, UncheckedCountsStayInsideTheBuffer)
 {
     struct Case {
@@ -350,9 +358,11 @@ TEST_F(BuildTest, UncheckedCountsStayInsideTheBuffer)
         d.frequency_hz = c.frequency;
         d.channel_list[0].freqrate = c.freqrate;
         d.channel_list[0].waveform = kRamp;
+        out = std::make_unique<OutputBuffer>();
         EXPECT_EQ(BuildOutput(d, *out), c.ok)
             << c.type << " " << c.waves << " " << c.stop << " " << c.freqrate;
-        ASSERT_EQ(out->samples.size(), static_cast<size_t>(kBufferSamples));
+        ASSERT_LE(out->samples.size(), static_cast<size_t>(kBufferSamples));
+        ASSERT_EQ(out->Length(), static_cast<size_t>(kBufferSamples));
         if (c.type == kNoBurst) {
             const float q = 999.0f * 100000.0f / 1000.0f;
             const double p = std::trunc(static_cast<double>(q * static_cast<float>(int64_t{c.freqrate} + 1)));
@@ -444,7 +454,7 @@ TEST_F(BuildTest, ParallelVectorBuildAgreesWithThePlainOne)
         const std::vector<float> block = reference::Block(d, own, out->period_count);
         const int b = d.channels * d.data_num;
         if (!burst) {
-            EXPECT_EQ(out->samples, block);
+            EXPECT_EQ(Held(*out), block);
         } else {
             EXPECT_TRUE(std::equal(block.begin(), block.begin() + b, out->samples.begin() + 5 * b));
         }
@@ -530,10 +540,10 @@ TEST_F(BuildTest, BlockAgreesWithTheTablesForEveryLayout)
         d.channel_list[1].sweep = 1;
         d.channel_list[1].sweep_time = 3;
         ASSERT_TRUE(SolveTiming(d, 1).ok) << k.records << "/" << k.data_num;
-        std::fill(out->samples.begin(), out->samples.end(), -1.0f);
+        out->samples.assign(kBufferSamples, -1.0f); // what an earlier build left
         SetSynthesisThreads(k.threads);
         ASSERT_TRUE(BuildOutput(d, *out));
-        EXPECT_EQ(out->samples, reference::Block(d, OwnTables(d, *out), out->period_count))
+        EXPECT_EQ(Held(*out), reference::Block(d, OwnTables(d, *out), out->period_count))
             << k.records << " records, " << k.data_num << " frames, " << k.threads << " threads";
     }
 }

@@ -43,6 +43,7 @@ void FillConstant(DocumentRecords& doc, int channels)
     doc.output.wave_count = 1.0f;
     doc.output.period_count = 1;
     const float values[] = {6.0f, 2.0f, -4.0f};
+    doc.output.samples.resize(std::max(doc.output.samples.size(), static_cast<size_t>(100 * channels)));
     for (int row = 0; row < 100; ++row)
         for (int k = 0; k < channels; ++k)
             doc.output.samples[static_cast<size_t>(row * channels + k)] = k < 3 ? values[k] : 0.0f;

@@ -186,6 +186,7 @@ void COrvaneDoc::SetSamplesShown(bool shown)
     samples_shown_ = shown;
     if (!shown) {
         std::vector<float>().swap(view_.output.samples);
+        view_.output.samples_copied = false;
         return;
     }
     Apply({change::kOutput, {}, {}});

@@ -19,6 +19,25 @@ template <typename... Args> std::string Format(const char* format, Args... args)
     return buffer;
 }
 
+// Whether the input has samples to read: stored ones, or only zeros.
+bool HasSamples(const TraceInput& in)
+{
+    return in.samples != nullptr || in.stored == 0;
+}
+
+// The values of row `row`: in place where they are stored, else copied into
+// `past` (channels entries) with zeros for the samples past the stored ones.
+const float* RowOf(const TraceInput& in, int32_t row, std::vector<float>& past)
+{
+    const size_t channels = static_cast<size_t>(in.channels);
+    const size_t at = static_cast<size_t>(row) * channels;
+    if (at + channels <= in.stored)
+        return in.samples + at;
+    for (size_t k = 0; k < channels; ++k)
+        past[k] = at + k < in.stored ? in.samples[at + k] : 0.0f;
+    return past.data();
+}
+
 // Text ids of the printed information block.
 constexpr int kInfoHeading = 42000;
 constexpr int kInfoFileName = 42001;
@@ -338,7 +357,8 @@ TraceTarget PageTraceTarget(const GRect& plot, const GraphFeed& feed)
 
 void PlotTraces(const TraceInput& input, const TraceTarget& target, TraceSink& sink)
 {
-    if (!input.samples || input.channels <= 0 || input.rows <= 0 || target.width <= 0 || target.height <= 0)
+    if (!HasSamples(input) || input.channels <= 0 || input.rows <= 0 || target.width <= 0 ||
+        target.height <= 0)
         return;
     const int channels = input.channels;
     const bool codes = !input.code_spans.empty();
@@ -347,6 +367,7 @@ void PlotTraces(const TraceInput& input, const TraceTarget& target, TraceSink& s
     std::vector<int> last_y(static_cast<size_t>(channels), 0);
     std::vector<std::vector<GPoint>> traces(static_cast<size_t>(channels));
     std::vector<float> zeros(static_cast<size_t>(channels), 0.0f);
+    std::vector<float> past(static_cast<size_t>(channels), 0.0f);
 
     auto flush = [&] {
         for (int k = 0; k < channels; ++k) {
@@ -360,7 +381,7 @@ void PlotTraces(const TraceInput& input, const TraceTarget& target, TraceSink& s
     float x_sum = target.x_start;
     int x_pos = static_cast<int>(target.x_start);
     for (const int32_t row : PlotRowIndices(input.rows)) {
-        const float* values = input.samples + static_cast<size_t>(row) * static_cast<size_t>(channels);
+        const float* values = RowOf(input, row, past);
         if (input.zero_rule && RowZeroed(values[0], input.resolution))
             values = zeros.data();
 
@@ -405,17 +426,18 @@ void PlotTraces(const TraceInput& input, const TraceTarget& target, TraceSink& s
 AxisLimits DacStepAxis(const TraceInput& input, const AxisLimits& axis)
 {
     AxisLimits zoomed = axis;
-    if (!input.samples || input.channels <= 0 || input.rows <= 0 || input.code_spans.empty() ||
+    if (!HasSamples(input) || input.channels <= 0 || input.rows <= 0 || input.code_spans.empty() ||
         !(axis.y_max > axis.y_min))
         return zoomed;
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     double lsb = 0.0;
-    for (const int32_t row : PlotRowIndices(input.rows))
+    std::vector<float> past(static_cast<size_t>(input.channels), 0.0f);
+    for (const int32_t row : PlotRowIndices(input.rows)) {
+        const float* values = RowOf(input, row, past);
         for (int k = 0; k < input.channels; ++k) {
             const RangeSpan& span = input.code_spans[static_cast<size_t>(k) % input.code_spans.size()];
-            const float raw = input.samples[static_cast<size_t>(row) * static_cast<size_t>(input.channels) +
-                                            static_cast<size_t>(k)];
+            const float raw = values[k];
             if (!std::isfinite(raw))
                 continue;
             const double v = DacCodeValue(raw, span, input.resolution);
@@ -424,6 +446,7 @@ AxisLimits DacStepAxis(const TraceInput& input, const AxisLimits& axis)
             lsb = std::max(lsb, (span.maximum - span.minimum) /
                                     std::ldexp(1.0, std::clamp(input.resolution, 1, 31)));
         }
+    }
     if (!(high >= low))
         return zoomed;
     const double top = std::min<double>(axis.y_max, high + lsb);

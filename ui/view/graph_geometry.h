@@ -170,6 +170,9 @@ class TraceSink {
 
 struct TraceInput {
     const float* samples = nullptr;
+    // Samples stored at `samples`: the buffer's samples past them are zeros
+    // (its used extent is stored, not its capacity).
+    size_t stored = SIZE_MAX;
     int channels = 0;
     int32_t rows = 0;
     float y_max = 10.0f;

@@ -277,6 +277,7 @@ TraceInput TracesOf(const DocumentRecords& doc, const GraphFeed& feed, const Axi
         }
     }
     in.samples = doc.output.samples.data();
+    in.stored = doc.output.samples.size();
     in.channels = doc.settings.channels;
     // A buffer that could not be built for this set-up has no traces to show.
     in.rows = doc.output.built ? feed.rows : 0;
@@ -304,7 +305,7 @@ TraceInput TracesOn(const DocumentRecords& doc, const GraphFeed& feed, AxisLimit
 GraphFeed CurrentFeed(const DocumentRecords& doc, const GraphFeed& configured)
 {
     GraphFeed now = FeedForBuffer(doc.settings.data_num, doc.output.wave_count, doc.output.period_count,
-                                  doc.settings.channels, doc.output.samples.size());
+                                  doc.settings.channels, doc.output.Length());
     now.points = configured.points;
     now.periods = configured.periods;
     return now;
@@ -325,7 +326,7 @@ bool GraphRenderer::Configure(const DocumentRecords& doc)
     if (s.channel_list.empty())
         axis_.unit_text = text::kVolt;
     feed_ = FeedForBuffer(s.data_num, doc.output.wave_count, doc.output.period_count, s.channels,
-                          doc.output.samples.size());
+                          doc.output.Length());
     return axis_.known;
 }
 
