@@ -146,6 +146,45 @@ TEST_F(DataCsv, RowCountFollowsTheWaveCount)
     }
 }
 
+// The buffer stores its used extent; rows past it are its zeros, written as
+// they were when the whole buffer was stored: also a row the extent ends
+// inside of (a channel count the samples were not built for), and rows up
+// to the capacity. A copy made without the samples has none.
+TEST_F(DataCsv, RowsPastTheStoredSamplesAreTheBuffersZeros)
+{
+    const struct {
+        int16_t channels;
+        int data_num;
+        float wave_count;
+    } cases[] = {{3, 4, 1.0f}, {3, 4, 2.5f}, {2, 5, 2.0f}, {5, 3, 1.0f}, {1, 200000, 2.0f}, {16, 1, 1.0f}};
+    for (const auto& c : cases) {
+        ThreeChannels t;
+        ResizeChannelList(t.settings, c.channels);
+        t.settings.channels = c.channels;
+        t.settings.data_num = c.data_num;
+        t.output.wave_count = c.wave_count;
+        OutputBuffer whole = t.output;
+        whole.samples.resize(kBufferSamples, 0.0f);
+        for (int only : {-1, 0, c.channels - 1}) {
+            const std::string a = Path("a.csv"), b = Path("b.csv");
+            if (only < 0) {
+                ASSERT_EQ(WriteAllChannelsCsv(a, t.settings, t.output), 0);
+                ASSERT_EQ(WriteAllChannelsCsv(b, t.settings, whole), 0);
+            } else {
+                ASSERT_EQ(WriteChannelCsv(a, t.settings, t.output, only), 0);
+                ASSERT_EQ(WriteChannelCsv(b, t.settings, whole, only), 0);
+            }
+            EXPECT_EQ(ReadBytes(a), ReadBytes(b)) << c.channels << " channels, " << only;
+        }
+    }
+    ThreeChannels t;
+    t.output.samples.clear();
+    t.output.samples_copied = false;
+    ASSERT_EQ(WriteAllChannelsCsv(Path("none.csv"), t.settings, t.output), 0);
+    EXPECT_EQ(ReadBytes(Path("none.csv")),
+              Join({"Generator Waveform", "Version,Channels,Number", "144,3,4", "Data"}));
+}
+
 TEST_F(DataCsv, WriteFailures)
 {
     ThreeChannels t;

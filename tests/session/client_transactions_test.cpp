@@ -252,6 +252,36 @@ TEST(ClientTransactions, Cases)
     }
 }
 
+// Copies of the records hold the samples the set-up uses, into storage that
+// fits them; a copy without the samples holds none, not even zeros.
+TEST(SessionRecords, CopiesHoldTheUsedExtent)
+{
+    Opened d;
+    const DocumentRecords with = d.session.Records(true);
+    EXPECT_EQ(with.output.samples.size(), 1000u);
+    EXPECT_EQ(with.output.Length(), static_cast<size_t>(kBufferSamples));
+    const DocumentRecords without = d.session.Records(false);
+    EXPECT_TRUE(without.output.samples.empty());
+    EXPECT_EQ(without.output.Length(), 0u);
+
+    DocumentRecords view;
+    view.output.samples.assign(kBufferSamples, 1.0f);
+    d.session.CopyRecords(view, true);
+    EXPECT_EQ(view.output.samples, with.output.samples);
+    EXPECT_LE(view.output.samples.capacity(), 2000u);
+    view.output.samples_copied = false; // a view that dropped them
+    d.session.CopyRecords(view, true);
+    EXPECT_EQ(view.output.Length(), static_cast<size_t>(kBufferSamples));
+
+    ASSERT_EQ(d.session.SetDeviceSetting(16, 10.0f, 0, 0), result::kOk);
+    ASSERT_EQ(d.session.SetOscillation(1, 3, 2.0f), result::kOk);
+    const DocumentRecords burst = d.session.Records(true);
+    const size_t frames =
+        static_cast<size_t>(static_cast<float>(burst.settings.data_num) * burst.output.wave_count);
+    EXPECT_GT(burst.output.wave_count, 1.0f);
+    EXPECT_EQ(burst.output.samples.size(), frames * 16);
+}
+
 // ---------------------------------------------------------------------------
 // Uploaded data and settings files
 

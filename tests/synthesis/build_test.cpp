@@ -274,6 +274,66 @@ TEST_F(BuildTest, BurstTooLongKeepsTheBaseBlock)
     EXPECT_TRUE(std::equal(base->samples.begin(), base->samples.begin() + 16000, out->samples.begin()));
 }
 
+// The buffer stores its used extent: what the build writes and every frame
+// the board, the data file and the graph read (data_num x wave_count, a last
+// partial one included), never more than the capacity; storage far larger
+// than that is given back. A copy made without the samples is refused.
+TEST_F(BuildTest, SamplesStoreTheUsedExtent)
+{
+    const struct {
+        const char* name;
+        int channels;
+        int16_t type;
+        int16_t waves, stop;
+        float frequency, stop_time;
+        bool ok;
+        int64_t extent; // 0: only the bounds are checked
+    } cases[] = {
+        {"default", 1, kNoBurst, 2, 2, 1.0f, 1.0f, true, 1000},
+        {"16 channels", 16, kNoBurst, 2, 2, 1.0f, 1.0f, true, 16000},
+        {"auto burst", 2, kAutoBurst, 2, 2, 1.0f, 1.0f, true, 8000},
+        {"auto burst without waves", 2, kAutoBurst, 0, 3, 1.0f, 1.0f, true, 6000},
+        {"trigger burst", 1, kTriggerBurstFalling, 3, 0, 100.0f, 0.5f, true, 5300},
+        {"trigger burst, no pause", 3, kTriggerBurstRising, 4, 0, 10.0f, 0.0f, true, 0},
+        {"trigger burst, partial frames", 2, kTriggerBurstRising, 3, 0, 100.0f, 0.5055f, true, 0},
+        {"trigger burst, partial frames 2", 5, kTriggerBurstFalling, 2, 0, 3.0f, 0.7f, true, 0},
+        {"trigger burst, 1/3 s", 1, kTriggerBurstRising, 1, 0, 1.0f, 1.3333f, true, 0},
+        {"burst past the buffer", 16, kAutoBurst, 10, 10, 1.0f, 1.0f, false, 16000},
+    };
+    for (const auto& c : cases) {
+        GenerationSettings d;
+        SetChannels(d, c.channels);
+        d.oscillation_type = c.type;
+        d.oscillation_wave_num = c.waves;
+        d.oscillation_stop_wave_num = c.stop;
+        d.oscillation_stop_time = c.stop_time;
+        d.frequency = c.frequency;
+        SolveTiming(d, 1);
+        // After a larger set-up than any of these.
+        out->samples.assign(kBufferSamples, 5.0f);
+        ASSERT_EQ(BuildOutput(d, *out), c.ok) << c.name;
+        const size_t size = out->samples.size();
+        if (c.extent > 0) {
+            EXPECT_EQ(size, static_cast<size_t>(c.extent)) << c.name;
+        }
+        if (c.ok) {
+            const double frames =
+                std::ceil(static_cast<double>(static_cast<float>(d.data_num) * out->wave_count));
+            EXPECT_GE(static_cast<double>(size), frames * c.channels) << c.name;
+        }
+        EXPECT_LE(size, static_cast<size_t>(kBufferSamples)) << c.name;
+        EXPECT_LE(out->samples.capacity(), 2 * size) << c.name;
+        EXPECT_EQ(out->Length(), static_cast<size_t>(kBufferSamples));
+    }
+
+    OutputBuffer copy = *out;
+    copy.samples.clear();
+    copy.samples_copied = false;
+    EXPECT_FALSE(BuildOutput(s, copy));
+    EXPECT_TRUE(copy.samples.empty());
+    EXPECT_EQ(copy.Length(), 0u);
+}
+
 // A set-up whose samples are not numbers is no output data: refused in
 // every layout, on every path (plain, vector, threads), burst or not.
 TEST_F(BuildTest, SamplesThatAreNotFiniteFailTheBuild)

@@ -169,6 +169,48 @@ TEST(Fidelity, AFailedBuildHasNoNotices)
     EXPECT_EQ(PointsPerPeriod(*s, 5, 1), 0.0); // no such record
 }
 
+// The buffer stores its used extent: rows past it are its zeros, which count
+// in a channel's lowest and highest sample as they did when the whole buffer
+// was stored (here: a constant above the range, whose rows past the extent
+// read 0 when the settings ask for more than was built).
+TEST(Fidelity, RowsPastTheStoredSamplesAreZeros)
+{
+    GenerationSettings s;
+    ResizeChannelList(s, 3);
+    s.channels = 3;
+    for (ChannelSetting& ch : s.channel_list) {
+        ch.waveform = kConstant;
+        ch.offset = -12.0f;
+    }
+    s.channel_list[1].offset = 15.0f;
+    ASSERT_TRUE(SolveTiming(s, 1).ok);
+    auto built = std::make_unique<OutputBuffer>();
+    ASSERT_TRUE(BuildOutput(s, *built));
+    for (const int stored : {0, 1, 2, 3000, 2999, 3001}) {
+        for (const float wave_count : {1.0f, 1.5f, 400.0f}) {
+            OutputBuffer part = *built;
+            part.samples.resize(static_cast<size_t>(stored));
+            part.wave_count = wave_count;
+            OutputBuffer whole = part;
+            whole.samples.resize(kBufferSamples, 0.0f);
+            const std::vector<FidelityNotice> a = FidelityNotices(s, part);
+            const std::vector<FidelityNotice> b = FidelityNotices(s, whole);
+            ASSERT_EQ(a.size(), b.size()) << stored << " " << wave_count;
+            for (size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].channel, b[i].channel);
+                EXPECT_EQ(a[i].kind, b[i].kind);
+                EXPECT_EQ(a[i].low, b[i].low) << stored << " " << wave_count << " channel " << a[i].channel;
+                EXPECT_EQ(a[i].high, b[i].high) << stored << " " << wave_count << " channel " << a[i].channel;
+            }
+        }
+    }
+    // A copy made without the samples has none to look at.
+    OutputBuffer none = *built;
+    none.samples.clear();
+    none.samples_copied = false;
+    EXPECT_TRUE(FidelityNotices(s, none).empty());
+}
+
 TEST(Fidelity, TextsInBothLanguages)
 {
     FidelityNotice few;

@@ -450,6 +450,43 @@ TEST(GraphTrace, NothingToDraw)
     EXPECT_TRUE(r.traces.empty());
 }
 
+// A buffer stores its used extent; the rows past it are its zeros, drawn as
+// they were when the whole buffer was stored, also from a row the extent
+// ends inside of and from a buffer that stores nothing.
+TEST(GraphTrace, RowsPastTheStoredSamplesAreZeros)
+{
+    const std::vector<RangeSpan> spans(3, LookupRange(0));
+    for (size_t stored : {size_t{0}, size_t{1}, size_t{500}, size_t{3 * 250}}) {
+        std::vector<float> extent(stored);
+        for (size_t i = 0; i < stored; ++i)
+            extent[i] = 4.0f + 0.01f * static_cast<float>(i % 97);
+        std::vector<float> full = extent;
+        full.resize(3 * 400, 0.0f);
+        for (bool dac_steps : {false, true}) {
+            TraceInput whole = Input(full, 3, 400);
+            if (dac_steps)
+                whole.code_spans = spans;
+            TraceInput part = whole;
+            part.samples = extent.data();
+            part.stored = extent.size();
+            const AxisLimits axis = AxisForRange(0);
+            const AxisLimits a = DacStepAxis(whole, axis);
+            const AxisLimits b = DacStepAxis(part, axis);
+            EXPECT_EQ(a.y_max, b.y_max) << stored;
+            EXPECT_EQ(a.y_min, b.y_min) << stored;
+            const GraphFeed feed = FeedForBuffer(400, 1.0f, 1, 3, full.size());
+            for (const TraceTarget& target :
+                 {ScreenTraceTarget({0, 0, 700, 300}, feed), PageTraceTarget({0, 0, 300, 200}, feed)}) {
+                Recorder x, y;
+                PlotTraces(whole, target, x);
+                PlotTraces(part, target, y);
+                EXPECT_EQ(x.restarts, y.restarts) << stored;
+                EXPECT_EQ(x.traces, y.traces) << stored << (dac_steps ? " codes" : "");
+            }
+        }
+    }
+}
+
 TEST(ChannelNames, LabelsSpacedByHeight)
 {
     struct Case {
