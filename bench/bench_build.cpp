@@ -90,9 +90,9 @@ void RunBuild(benchmark::State& state, GenerationSettings (*make)(), int threads
         benchmark::DoNotOptimize(BuildOutput(*s, *out));
         benchmark::ClobberMemory();
     }
-    // Bytes written: every table, and the buffer.
-    const int64_t bytes =
-        static_cast<int64_t>(s->channel_list.size()) * kTableLength * 4 + kBufferSamples * 4;
+    // Bytes written: every table, and the samples the buffer stores.
+    const int64_t bytes = static_cast<int64_t>(s->channel_list.size()) * kTableLength * 4 +
+                          static_cast<int64_t>(out->samples.size()) * 4;
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["threads"] = SynthesisThreads();
     SetSynthesisThreads(0);

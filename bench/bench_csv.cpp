@@ -53,6 +53,7 @@ void FullBuffer(GenerationSettings& s, OutputBuffer& g)
     ResizeChannelList(s, kChannels);
     s.data_num = kFrames;
     g.wave_count = 1.0f;
+    g.samples.resize(static_cast<size_t>(kFrames) * kChannels);
     for (int j = 0; j < kFrames; ++j)
         for (int c = 0; c < kChannels; ++c)
             g.samples[static_cast<size_t>(j * kChannels + c)] =
@@ -80,6 +81,7 @@ std::string ImportFile()
     auto s = std::make_unique<GenerationSettings>();
     auto g = std::make_unique<OutputBuffer>();
     s->data_num = kBufferSamples;
+    g->samples.resize(kBufferSamples);
     for (int i = 0; i < kBufferSamples; ++i)
         g->samples[static_cast<size_t>(i)] =
             static_cast<float>(10.0 * std::sin(2.0 * M_PI * 7.0 * i / kBufferSamples));

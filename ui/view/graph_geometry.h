@@ -75,8 +75,9 @@ struct GraphFeed {
     int plot_points = 1;  // N = min(R, 1000): the x step divides by it
     float periods = 1.0f; // signal periods across the plot
 };
-// `samples` and `channels` bound the rows to what the buffer really holds, so
-// a wave count that a refused build left behind never reads past its end.
+// `samples` (the buffer's length, OutputBuffer::Length()) and `channels`
+// bound the rows to what the buffer really holds, so a wave count that a
+// refused build left behind never reads past its end.
 GraphFeed FeedForBuffer(int32_t data_num, float wave_count, int32_t period_count, int channels,
                         size_t samples);
 
