@@ -118,18 +118,7 @@ int32_t Methods::GetOscilation(int16_t& type, int16_t& start, float& stop)
         const GenerationSettings& s = r.settings;
         type = s.oscillation_type;
         start = s.oscillation_wave_num;
-        switch (s.oscillation_type) {
-        case kNoBurst:
-        case kAutoBurst:
-            stop = static_cast<float>(s.oscillation_stop_wave_num);
-            return result::kOk;
-        case kTriggerBurstRising:
-        case kTriggerBurstFalling:
-            stop = s.oscillation_stop_time;
-            return result::kOk;
-        default:
-            return result::kOscillationType;
-        }
+        return BurstStopOf(s, stop) ? result::kOk : result::kOscillationType;
     });
 }
 

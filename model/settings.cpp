@@ -176,4 +176,20 @@ int16_t StartTriggerForBurst(int oscillation_type)
     return oscillation_type == 2 ? 1 : oscillation_type == 3 ? 2 : 0;
 }
 
+bool BurstStopOf(const GenerationSettings& s, float& stop)
+{
+    switch (s.oscillation_type) {
+    case kNoBurst:
+    case kAutoBurst:
+        stop = static_cast<float>(s.oscillation_stop_wave_num);
+        return true;
+    case kTriggerBurstRising:
+    case kTriggerBurstFalling:
+        stop = s.oscillation_stop_time;
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace orvane

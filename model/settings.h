@@ -173,4 +173,9 @@ enum OscillationType : int16_t { kNoBurst = 0, kAutoBurst, kTriggerBurstRising, 
 // Burst invariant: the burst type decides the start trigger.
 int16_t StartTriggerForBurst(int oscillation_type);
 
+// The burst's stop as the clients read it: the stop wave count without a
+// burst and for an auto burst, the stop time for a trigger burst. False for
+// a burst type that is none of these (`stop` unchanged).
+bool BurstStopOf(const GenerationSettings& s, float& stop);
+
 } // namespace orvane

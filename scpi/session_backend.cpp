@@ -142,18 +142,7 @@ int32_t SessionBackend::GetBurst(int16_t& type, int16_t& waves, float& stop)
     return ReadSetup([&](const GenerationSettings& s) {
         type = s.oscillation_type;
         waves = s.oscillation_wave_num;
-        switch (s.oscillation_type) {
-        case kNoBurst:
-        case kAutoBurst:
-            stop = static_cast<float>(s.oscillation_stop_wave_num);
-            return result::kOk;
-        case kTriggerBurstRising:
-        case kTriggerBurstFalling:
-            stop = s.oscillation_stop_time;
-            return result::kOk;
-        default:
-            return result::kOscillationType;
-        }
+        return BurstStopOf(s, stop) ? result::kOk : result::kOscillationType;
     });
 }
 
